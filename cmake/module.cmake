@@ -1,0 +1,76 @@
+# The module: one body of sources, built as this tree's deliverable.
+
+set(ZEK_MODULE_SOURCES
+  src/frame/commands.cpp
+  src/frame/math_status.cpp
+  src/table/definition_table.cpp
+  src/instructions/number_forms.cpp
+  src/instructions/arith/mul.cpp
+  src/instructions/arith/div.cpp
+  src/instructions/arith/ddv.cpp
+  src/instructions/arith/abs.cpp
+  src/instructions/scale/scl.cpp
+  src/instructions/scale/scp.cpp
+  src/instructions/bits/dcd_enc.cpp
+  src/instructions/bits/sqc.cpp
+  src/instructions/bits/swp.cpp
+)
+# The binding's own files.
+set(ZEK_LINUX_BINDING_SOURCES
+  src/frame/entry_linux.cpp
+  src/frame/host_link_linux.cpp
+  src/frame/runtime_linux.cpp
+)
+set(ZEK_WINDOWS_BINDING_SOURCES
+  src/frame/entry_windows.cpp
+  src/frame/host_link_windows.cpp
+  src/frame/forwarders_windows.S
+)
+
+# Flags every build of the module shares: no exceptions, no RTTI, no unwind
+# tables, no guarded statics, exact double arithmetic (no contraction into
+# fused multiply-add), nothing exported but the entry.
+set(ZEK_MODULE_FLAGS
+  -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -fno-unwind-tables -fno-asynchronous-unwind-tables
+  -ffp-contract=off -fno-fast-math -frounding-math
+  -fvisibility=hidden -fvisibility-inlines-hidden
+  -fno-stack-protector -fno-plt
+  -Wall -Wextra -Wconversion -Wshadow -Werror
+)
+
+function(zek_add_module target output_name)
+  if(ZEK_TARGET STREQUAL "windows-dll")
+    add_library(${target} SHARED ${ZEK_MODULE_SOURCES} ${ZEK_WINDOWS_BINDING_SOURCES}
+      ${CMAKE_SOURCE_DIR}/src/frame/exports_windows.def)
+    target_compile_definitions(${target} PRIVATE ZEK_BINDING_WINDOWS)
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${ZEK_MODULE_FLAGS}>"
+      -march=pentium4 -msse2 -mfpmath=sse -ffreestanding -mno-stack-arg-probe)
+    target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,-e,0
+      -Wl,--enable-stdcall-fixup -static-libgcc)
+    target_link_libraries(${target} PRIVATE gcc)
+  else()
+    add_library(${target} SHARED ${ZEK_MODULE_SOURCES} ${ZEK_LINUX_BINDING_SOURCES})
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${ZEK_MODULE_FLAGS}>")
+    if(ZEK_TARGET MATCHES "^arm-")
+      target_compile_options(${target} PRIVATE -ffreestanding)
+      # Link without the default start files (they carry EABI version 5 and
+      # constructor machinery); double arithmetic and integer division come
+      # from libgcc, linked in statically.
+      target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--no-undefined
+        -Wl,-z,noexecstack -Wl,--hash-style=both)
+      target_link_libraries(${target} PRIVATE gcc)
+    endif()
+    if(ZEK_TARGET STREQUAL "arm-eabi4")
+      target_compile_options(${target} PRIVATE -Wa,-meabi=4)
+    elseif(ZEK_TARGET STREQUAL "arm-eabi5")
+      target_compile_definitions(${target} PRIVATE ZEK_ISFLOAT_LOW_BYTE)
+    endif()
+    if(ZEK_SANITIZE)
+      target_compile_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow
+        -fno-sanitize-recover=all)
+      target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+  endif()
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name} PREFIX "" SUFFIX "")
+endfunction()

@@ -1,0 +1,192 @@
+// Our host: loads a deliverable through its binary interface, as a controller
+// runtime would, offers the two host services, owns the controller data and
+// the math status block, and calls the module's entry function and handlers.
+//
+// The same interface is built for every target: the Linux deliverables are
+// loaded with dlopen (native, or an ARM host under qemu-arm), the Windows DLL
+// by our own PE loader (an i386 host under qemu-i386).  Tests, the
+// demonstration and the simulator are its users.
+#ifndef ZEK_HOST_HOST_H
+#define ZEK_HOST_HOST_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "../src/frame/binding.h"
+#include "../src/table/layout.h"
+#include "../src/table/operand.h"
+
+namespace zekhost {
+
+enum class Binding { Linux, Windows };
+
+// What a host needs to know of a deliverable beyond its file.
+struct Target {
+    std::string name; // "native", "arm-eabi4", "arm-eabi5", "windows"
+    Binding binding;
+    bool isFloatLowByteOnly; // zek.qrb.so tests only the low byte of isFloat
+};
+
+// The target of a name above; false for an unknown name.
+bool TargetNamed(const std::string &name, Target *target);
+
+// One table entry, decoded from either layout.
+struct OperandDescriptor {
+    std::string label;
+    uint16_t typeCode;
+    uint16_t maxElements;
+};
+
+struct TableRow {
+    std::string mnemonic;
+    std::string description;
+    void *handler;
+    uint16_t reserved;
+    int operandCount;
+    std::vector<OperandDescriptor> operands; // all nine descriptors
+};
+
+// A module as loaded: what the binding-specific loader found.
+struct LoadedModule {
+    void *handle = nullptr;         // dlopen handle, or the mapped PE image
+    void *entry = nullptr;          // mainEntry4, or _main
+    void *exportedTable = nullptr;  // _FUNCTION_TABLE (Windows)
+    void *entryAlias = nullptr;     // __main@8 (Windows)
+    size_t imageSize = 0;           // mapped PE image size (Windows)
+};
+
+// One record of a service call the module made.
+struct ServiceCall {
+    uint32_t offset;  // byte offset of the service slot
+    int32_t args[3];  // the status-block request's arguments (else 0)
+};
+
+class ModuleHost {
+public:
+    // Controller data: one byte area whose addresses the operand records carry.
+    static constexpr size_t kDataSize = 16384;
+    // The math status block lives at the start of controller data.
+    static constexpr uint32_t kStatusBlockOffset = 0;
+    static constexpr size_t kStatusBlockWords = 32;
+    // First byte free for the user's data.
+    static constexpr uint32_t kUserDataOffset = 0x100;
+
+    explicit ModuleHost(const Target &target);
+    ~ModuleHost();
+    ModuleHost(const ModuleHost &) = delete;
+    ModuleHost &operator=(const ModuleHost &) = delete;
+
+    const Target &target() const { return target_; }
+
+    // Loads the deliverable; no command is sent.  Loading again after Unload
+    // gives a module in its initial state.
+    bool Load(const std::string &path, std::string *error);
+    void Unload();
+    bool loaded() const { return module_.entry != nullptr; }
+    const LoadedModule &module() const { return module_; }
+
+    // --- Entry function -------------------------------------------------
+    // Calls the entry function with a record made of these words; `pointer`
+    // is the record's word 1, written back after the call.
+    int32_t Command(int32_t command, void **pointer = nullptr, int32_t newMode = 0,
+                    int32_t options = 0);
+
+    // Binding-neutral commands.  HandOver gives the Linux module our service
+    // table (command -2); on Windows it does nothing and returns -999.
+    int32_t HandOver();
+    int32_t Init(int32_t options);
+    int32_t Deinstall();
+    int32_t SetMode(int32_t mode);
+    // Linux: Init with options 0 after HandOver; Windows: Init.  The usual
+    // start of a host.
+    void Start(int32_t options = 0);
+
+    // This binding's code of a command (Init, Deinstall).
+    int32_t InitCode() const;
+    int32_t DeinstallCode() const;
+
+    // Where our service table (Linux) or service entry (Windows) lies.
+    void *ServiceLink();
+
+    // --- Services ---------------------------------------------------------
+    // Messages, formatted as the host would show them, in order.
+    std::vector<std::string> messages;
+    // Every service call, in order (message service 0x14, status block 0x18,
+    // anything else recorded as it came).
+    std::vector<ServiceCall> serviceCalls;
+    // Whether the status-block service answers with the block or with null.
+    bool statusServiceGivesBlock = true;
+    void ClearRecords();
+    size_t StatusRequests() const;
+    size_t UnexpectedServiceCalls() const;
+
+    // --- Controller data ----------------------------------------------------
+    uint8_t *Data() { return data_; }
+    void *At(uint32_t offset) { return data_ + offset; }
+    uint16_t Word(uint32_t offset) const;
+    void SetWord(uint32_t offset, uint16_t word);
+    uint32_t Bits32(uint32_t offset) const;
+    void SetBits32(uint32_t offset, uint32_t bits);
+    float Single(uint32_t offset) const;
+    void SetSingle(uint32_t offset, float single);
+    uint16_t *StatusBlock() { return reinterpret_cast<uint16_t *>(data_ + kStatusBlockOffset); }
+    uint16_t StatusWord(int index) const;
+    void SetStatusWord(int index, uint16_t word);
+    int32_t MathRegister() const; // words 7:6 as a signed 32-bit value
+    void SetMathRegister(int32_t value);
+
+    // Operand records pointing into controller data.
+    static Operand IntegerOperand(int16_t value);
+    static Operand SingleOperand(float value);
+    static Operand RawOperand(uint32_t value, void *address, uint32_t isFloat);
+    Operand WordDest(uint32_t offset) { return RawOperand(0, At(offset), 0); }
+    Operand SingleDest(uint32_t offset) { return RawOperand(0, At(offset), 1); }
+    Operand AddressOperand(uint32_t offset) { return RawOperand(0, At(offset), 0); }
+
+    // --- Table and handlers ---------------------------------------------------
+    // The table as the host gets it (Linux: the table query; Windows: the
+    // export), and its size in this binding's layout.
+    const uint8_t *Table();
+    size_t EntrySize() const;
+    size_t TableSize() const { return EntrySize() * kTableEntries; }
+    TableRow Row(int index);
+    // Row index of a mnemonic, or -1.
+    int RowIndex(const std::string &mnemonic);
+    // Calls the row's handler as the host does.
+    int32_t CallHandler(int row, int32_t enable, int32_t operandCount, Operand *operands);
+    int32_t CallHandler(const std::string &mnemonic, int32_t enable,
+                        std::vector<Operand> operands);
+
+    // The host whose services are being called (one host at a time runs).
+    static ModuleHost *current;
+
+    // Called by the service routines.
+    void RecordMessage(const std::string &text);
+    void *AnswerStatusRequest(int32_t a, int32_t b, int32_t c);
+    void RecordUnexpectedService(uint32_t offset);
+
+private:
+    Target target_;
+    LoadedModule module_;
+    const uint8_t *table_ = nullptr;
+    alignas(16) uint8_t data_[kDataSize];
+};
+
+// --- Binding-specific loading (one implementation per host build) ----------
+bool LoadModule(const std::string &path, LoadedModule *module, std::string *error);
+void UnloadModule(LoadedModule *module);
+int32_t CallEntry(const LoadedModule &module, CommandRecord *record);
+int32_t CallHandlerAt(void *handler, int32_t enable, int32_t operandCount, Operand *operands);
+// Our service table (Linux) or service entry (Windows), as handed to the module.
+void *HostServiceLink();
+
+// Formats a message with a va_list, as the host's message service shows it.
+std::string FormatMessage(const char *format, va_list arguments);
+
+} // namespace zekhost
+
+#endif

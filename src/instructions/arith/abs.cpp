@@ -1,0 +1,6 @@
+#include "../../table/handlers.h"
+
+int32_t ZEK_HANDLER_CALL HandleABS(int32_t, int32_t, Operand *)
+{
+    return 1;
+}

@@ -1,0 +1,75 @@
+// The number forms shared by the instructions: how operands are read as
+// integers or doubles and how results are stored.
+//
+// Integer operands are the low 16 bits of `value`, two's complement.  Single
+// operands are IEEE 754 singles, widened to double exactly.  A double becomes
+// an integer only through TruncateToInt32, never through a bare cast.
+#ifndef ZEK_INSTRUCTIONS_NUMBER_FORMS_H
+#define ZEK_INSTRUCTIONS_NUMBER_FORMS_H
+
+#include <stdint.h>
+
+#include "../table/operand.h"
+
+// The low 16 bits of `value` as a bit pattern.
+static inline uint16_t OperandBits16(const Operand *operand)
+{
+    return static_cast<uint16_t>(operand->value & 0xFFFFu);
+}
+
+// The low 16 bits of `value` as a signed integer.
+static inline int16_t OperandWord(const Operand *operand)
+{
+    return static_cast<int16_t>(OperandBits16(operand));
+}
+
+static inline float SingleFromBits(uint32_t bits)
+{
+    return __builtin_bit_cast(float, bits);
+}
+
+static inline uint32_t BitsFromSingle(float single)
+{
+    return __builtin_bit_cast(uint32_t, single);
+}
+
+static inline uint64_t BitsFromDouble(double value)
+{
+    return __builtin_bit_cast(uint64_t, value);
+}
+
+static inline double DoubleFromBits(uint64_t bits)
+{
+    return __builtin_bit_cast(double, bits);
+}
+
+// A number operand widened to double: its single, or its signed 16-bit integer.
+static inline double OperandNumber(const Operand *operand)
+{
+    if (OperandIsFloat(operand))
+        return static_cast<double>(SingleFromBits(operand->value));
+    return static_cast<double>(OperandWord(operand));
+}
+
+// Truncation toward zero into 32 bits: NaN gives 0, values beyond the range
+// the nearest limit.
+int32_t TruncateToInt32(double value);
+
+// The single nearest to a double (ties to even, beyond the single range an
+// infinity).  Every NaN becomes the one quiet NaN 0x7FC00000, so that all
+// builds store the same bits whatever their NaN propagation.
+uint32_t SingleBitsNearest(double value);
+
+// Stores one 16-bit word at the operand's address.
+static inline void StoreWord(const Operand *operand, uint16_t word)
+{
+    *static_cast<uint16_t *>(operand->address) = word;
+}
+
+// Stores the single nearest to `value` at the operand's address.
+static inline void StoreSingle(const Operand *operand, double value)
+{
+    *static_cast<uint32_t *>(operand->address) = SingleBitsNearest(value);
+}
+
+#endif

@@ -1,0 +1,47 @@
+// The fixture every case runs in: a host for this build's target with the
+// deliverable freshly loaded, so that each case starts from the module's
+// initial state.
+#ifndef ZEK_TESTS_SUPPORT_H
+#define ZEK_TESTS_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace zektest {
+
+using zekhost::Binding;
+using zekhost::ModuleHost;
+
+// The target and deliverable this suite was built for.
+const zekhost::Target &SuiteTarget();
+const std::string &SuiteModulePath();
+
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    bool IsWindows() const { return host->target().binding == Binding::Windows; }
+
+    // A message as this binding writes it: Linux ends the text with a
+    // newline, Windows begins it with one.
+    std::string Message(const std::string &text) const
+    {
+        return IsWindows() ? "\n" + text : text + "\n";
+    }
+
+    // Hands over the services, sends Init (options) and enters RUN, so that
+    // the math status block is held; clears the records.
+    void StartRunning(int32_t options = 0);
+
+    std::unique_ptr<ModuleHost> host;
+};
+
+} // namespace zektest
+
+#endif
