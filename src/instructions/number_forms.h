@@ -51,6 +51,15 @@ static inline double OperandNumber(const Operand *operand)
     return static_cast<double>(OperandWord(operand));
 }
 
+// The single-range limit of MUL and DIV: the double nearest to 3.4028237e38,
+// a little above 2^128 (so not the largest single).  A result beyond it sets
+// the overflow flag; 2^128 itself does not, though it stores as an infinity.
+static inline bool BeyondSingleRange(double value)
+{
+    const double limit = DoubleFromBits(0x47F00000026DCFC0ull);
+    return value > limit || value < -limit;
+}
+
 // Truncation toward zero into 32 bits: NaN gives 0, values beyond the range
 // the nearest limit.
 int32_t TruncateToInt32(double value);

@@ -1,6 +1,59 @@
+// MUL: Dest = Src A x Src B.
+//
+// Sources: 16-bit integers or singles, in any mix, widened to double; the
+//   product is formed in double (exact for every pair of sources).
+// Single Dest: the product rounded to the nearest single; beyond the
+//   single-range limit it becomes an infinity and sets V and the fault bit.
+//   Z and S describe the double product (a NaN sets neither).
+// Integer Dest: the product truncated to 32 bits.  Outside -32768..32767 it
+//   sets V and the fault bit, loads the math register with the 32-bit product
+//   and stores 32767 / -32768, or its low 16 bits when overflow-select is set.
+//   Z and S describe the stored word.
+// Flags word: bits 0-3 cleared, then V, Z, S as above; carry never set.
+// Math register: written only on integer overflow.  Fault word: bit 14 only.
+#include "../../frame/prologue.h"
 #include "../../table/handlers.h"
+#include "../number_forms.h"
+#include "arith_status.h"
 
-int32_t ZEK_HANDLER_CALL HandleMUL(int32_t, int32_t, Operand *)
+int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)
 {
+    MathStatusWords status;
+    if (!BeginGatedInstruction(enable, operandCount, 3, &status))
+        return 1;
+
+    const Operand *srcA = &operands[0];
+    const Operand *srcB = &operands[1];
+    const Operand *dest = &operands[2];
+
+    const double product = OperandNumber(srcA) * OperandNumber(srcB);
+
+    if (OperandIsFloat(dest)) {
+        if (BeyondSingleRange(product))
+            ReportOverflow(&status);
+        // From the double: a product that underflows to a stored 0.0 is not zero.
+        if (product == 0.0)
+            SetFlags(&status, kFlagZero);
+        else if (product < 0.0)
+            SetFlags(&status, kFlagSign);
+        StoreSingle(dest, product);
+        return 1;
+    }
+
+    const int32_t whole = TruncateToInt32(product);
+    uint16_t stored = LowWord(whole);
+    if (whole < -32768 || whole > 32767) {
+        ReportOverflow(&status);
+        LoadMathRegister(&status, LowWord(whole), LowWord(whole >> 16));
+        if (!WrapSelected(&status))
+            stored = whole > 0 ? 0x7FFFu : 0x8000u;
+    }
+    StoreWord(dest, stored);
+
+    // From the stored word, so a wrapped result takes the sign it shows.
+    if (stored == 0)
+        SetFlags(&status, kFlagZero);
+    else if ((stored & 0x8000u) != 0)
+        SetFlags(&status, kFlagSign);
     return 1;
 }

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only those that
+# are missing.  Run as root (or with sudo available).
+set -eu
+
+packages=(
+  cmake make g++ python3
+  g++-arm-linux-gnueabi      # libzek.so, zek.qrb.so and their ARM test host
+  g++-mingw-w64-i686         # zek.qrb
+  g++-i686-linux-gnu         # the i386 host that loads zek.qrb
+  qemu-user                  # qemu-arm, qemu-i386
+  googletest                 # the test framework, built from source per target
+  libbenchmark-dev valgrind  # benchmarks and instruction counts
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "installing: ${missing[*]}"
+run=()
+[ "$(id -u)" -eq 0 ] || run=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${run[@]}" apt-get update -q
+"${run[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
