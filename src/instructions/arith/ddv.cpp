@@ -1,6 +1,86 @@
+// DDV: Dest = math register / Source.
+//
+// Dividend: the math register as a signed 32-bit integer; divisor: the low
+//   16 bits of Source, signed (isFloat is not consulted on either operand).
+//   Integer arithmetic throughout.
+// Division by zero: Dest 32767, math register 32767 : 0, V and the fault bit.
+// Otherwise: the quotient truncated toward zero, limited to -32768..32767
+//   (V and the fault bit when limited, never wrapped), then rounded to nearest
+//   by a remainder test, an exact half away from zero; a quotient at the limit
+//   is never rounded.  -2147483648 / -1 overflows and continues as 2147483647
+//   with remainder 0.
+// Math register: overwritten on every execution that passes the gate, with
+//   the limited quotient before rounding (word 7) and the remainder (word 6).
+// Flags word: bits 0-3 cleared, then V; S for a negative quotient or a
+//   negative rounded result; Z for a zero result; carry never set.
+// Fault word: bit 14 only.  Dest: always one 16-bit word.
+#include "../../frame/prologue.h"
 #include "../../table/handlers.h"
+#include "../number_forms.h"
+#include "arith_status.h"
 
-int32_t ZEK_HANDLER_CALL HandleDDV(int32_t, int32_t, Operand *)
+int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand *operands)
 {
+    MathStatusWords status;
+    if (!BeginGatedInstruction(enable, operandCount, 2, &status))
+        return 1;
+
+    const Operand *source = &operands[0];
+    const Operand *dest = &operands[1];
+
+    const int32_t divisor = OperandWord(source);
+    if (divisor == 0) {
+        StoreWord(dest, 0x7FFFu);
+        LoadMathRegister(&status, 0x0000u, 0x7FFFu);
+        ReportOverflow(&status);
+        return 1;
+    }
+
+    const int32_t dividend = MathRegisterValue(&status);
+    int32_t quotient;
+    int32_t remainder;
+    if (dividend == INT32_MIN && divisor == -1) {
+        // The one quotient beyond 32 bits.
+        ReportOverflow(&status);
+        quotient = INT32_MAX;
+        remainder = 0;
+    } else {
+        quotient = dividend / divisor;
+        remainder = dividend - quotient * divisor;
+    }
+
+    int32_t result = quotient;
+    if (quotient > 32767) {
+        result = 32767;
+        ReportOverflow(&status);
+    } else if (quotient < -32768) {
+        result = -32768;
+        ReportOverflow(&status);
+    }
+    if (quotient < 0)
+        SetFlags(&status, kFlagSign);
+
+    LoadMathRegister(&status, LowWord(remainder), LowWord(result));
+
+    const bool atLimit = quotient >= 32767 || quotient <= -32768;
+    if (remainder != 0 && !atLimit) {
+        // |divisor / remainder| is 1 past the half and 2 at or below it; the
+        // half itself is an exact multiple.  Signs do not count, so halves go
+        // away from zero.
+        const int32_t ratio = divisor / remainder;
+        const bool ratioOne = ratio >= -1 && ratio <= 1;
+        const bool ratioTwo = ratio == 2 || ratio == -2;
+        if (ratioOne || (ratioTwo && divisor % remainder == 0)) {
+            const bool negative =
+                quotient < 0 || (quotient == 0 && (dividend < 0) != (divisor < 0));
+            result = negative ? result - 1 : result + 1;
+            if (result < 0)
+                SetFlags(&status, kFlagSign);
+        }
+    }
+
+    if (result == 0)
+        SetFlags(&status, kFlagZero);
+    StoreWord(dest, LowWord(result));
     return 1;
 }
