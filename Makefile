@@ -18,6 +18,14 @@ QEMU_I386 := qemu-i386 -L /usr/i686-linux-gnu
 
 all: dist demo
 
+# Each further part of the project adds its targets in mk/*.mk: names in
+# EXTRA_DIST run after dist, in EXTRA_DEMO at the end of the demonstration,
+# in EXTRA_TESTS at the end of make test.
+EXTRA_DIST :=
+EXTRA_DEMO :=
+EXTRA_TESTS :=
+include $(sort $(wildcard mk/*.mk))
+
 deps:
 	@bash tools/install-deps.sh
 
@@ -27,6 +35,7 @@ build: deps
 	@$(MAKE) --no-print-directory build-windows-host
 
 build-%:
+	@mkdir -p $(BUILD)
 	@cmake --preset $* > $(BUILD)/$*.configure.log 2>&1 || { mkdir -p $(BUILD); cmake --preset $*; exit 1; }
 	@cmake --build $(BUILD)/$* -j $(JOBS)
 
@@ -37,17 +46,20 @@ dist: build
 	@cp $(BUILD)/arm-eabi5/tools/zek-demo $(DIST)/tools/arm/
 	@cp $(BUILD)/windows-host/tools/zek-demo $(DIST)/tools/windows/
 	@echo "deliverables in $(DIST)/:"; ls -l $(DIST)/libzek.so $(DIST)/zek.qrb.so $(DIST)/zek.qrb
+	@$(if $(EXTRA_DIST),$(MAKE) --no-print-directory $(EXTRA_DIST))
 
 demo: dist
 	@$(QEMU_ARM) $(DIST)/tools/arm/zek-demo $(DIST)/libzek.so arm-eabi4
 	@$(QEMU_ARM) $(DIST)/tools/arm/zek-demo $(DIST)/zek.qrb.so arm-eabi5
 	@$(QEMU_I386) $(DIST)/tools/windows/zek-demo $(DIST)/zek.qrb windows
+	@$(if $(EXTRA_DEMO),$(MAKE) --no-print-directory $(EXTRA_DEMO))
 
 test: build test-sanitize
 	@set -e; for preset in $(TEST_PRESETS); do \
 	  echo "== tests: $$preset"; \
 	  (cd $(BUILD)/$$preset && ctest --output-on-failure -j $(JOBS)); \
 	done
+	@$(if $(EXTRA_TESTS),$(MAKE) --no-print-directory $(EXTRA_TESTS))
 
 # The native suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
