@@ -11,6 +11,7 @@ set(ZEK_MODULE_SOURCES
   src/instructions/arith/abs.cpp
   src/instructions/scale/scl.cpp
   src/instructions/scale/scp.cpp
+  src/instructions/scale/round_to_word.cpp
   src/instructions/bits/dcd_enc.cpp
   src/instructions/bits/sqc.cpp
   src/instructions/bits/swp.cpp
@@ -25,6 +26,7 @@ set(ZEK_WINDOWS_BINDING_SOURCES
   src/frame/entry_windows.cpp
   src/frame/host_link_windows.cpp
   src/frame/forwarders_windows.S
+  src/frame/runtime_windows.S
 )
 
 # Flags every build of the module shares: no exceptions, no RTTI, no unwind

@@ -58,6 +58,42 @@ void ListTable(ModuleHost &host)
     }
 }
 
+std::string FlagLetters(uint16_t flags)
+{
+    std::string letters;
+    letters += flags & 0x0001 ? 'C' : '-';
+    letters += flags & 0x0002 ? 'V' : '-';
+    letters += flags & 0x0004 ? 'Z' : '-';
+    letters += flags & 0x0008 ? 'S' : '-';
+    return letters;
+}
+
+// One instruction of each family, with the status block held.
+void RunInstructions(ModuleHost &host)
+{
+    const uint32_t dest = ModuleHost::kUserDataOffset;
+    host.SetStatusWord(0, 0);
+
+    host.CallHandler("MUL", 1, {ModuleHost::IntegerOperand(300), ModuleHost::IntegerOperand(300),
+                                host.WordDest(dest)});
+    printf("  MUL 300 x 300 -> Dest %d, flags %s, math register 0x%04X:0x%04X (%d), fault %s\n",
+           static_cast<int16_t>(host.Word(dest)), FlagLetters(host.StatusWord(0)).c_str(),
+           host.StatusWord(7), host.StatusWord(6), host.MathRegister(),
+           host.StatusWord(10) & 0x4000 ? "set" : "clear");
+    host.CallHandler("DDV", 1, {ModuleHost::IntegerOperand(7), host.WordDest(dest)});
+    printf("  DDV math register / 7 -> Dest %d, flags %s\n", static_cast<int16_t>(host.Word(dest)),
+           FlagLetters(host.StatusWord(0)).c_str());
+
+    host.CallHandler("SCP", 1,
+                     {ModuleHost::IntegerOperand(4000), ModuleHost::IntegerOperand(0),
+                      ModuleHost::IntegerOperand(4095), ModuleHost::IntegerOperand(0),
+                      ModuleHost::IntegerOperand(32767), host.WordDest(dest)});
+    printf("  SCP 4000 in 0..4095 onto 0..32767 -> Output %d\n", static_cast<int16_t>(host.Word(dest)));
+
+    host.CallHandler("ENC", 1, {ModuleHost::IntegerOperand(0x0100), host.WordDest(dest)});
+    printf("  ENC 0x0100 -> Dest %u, flags %s\n", host.Word(dest), FlagLetters(host.StatusWord(0)).c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,5 +119,6 @@ int main(int argc, char **argv)
     ShowMessages(host);
     printf("  SetMode PROG -> RUN: %d\n", host.SetMode(4));
     ShowMessages(host);
+    RunInstructions(host);
     return 0;
 }

@@ -113,7 +113,9 @@ constexpr Table BuildTable()
 
 // Linux: alone in its own writable section.  Windows: exported by name.
 #if defined(ZEK_BINDING_WINDOWS)
-extern "C" constinit Table ZekDefinitionTable = BuildTable();
+extern "C" {
+constinit Table ZekDefinitionTable = BuildTable();
+}
 #else
 __attribute__((section("QRBDEF"))) constinit Table ZekDefinitionTable = BuildTable();
 #endif

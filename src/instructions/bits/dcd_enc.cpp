@@ -1,11 +1,62 @@
+// DCD: Dest = the word with bit (Source AND 0x000F) set.
+//   Stores: Dest.  Flags: none; the math status block is never touched.
+//
+// ENC: Dest = the index of the lowest set bit of Source (0 for Source 0).
+//   Stores: Dest.  Flags: carry, overflow, zero and sign cleared; overflow set
+//   when more than one bit of Source is set, zero set when Source is 0.  Bits
+//   4-15 of the flags word are left alone.  Runs only through the gate.
+#include "../../frame/prologue.h"
 #include "../../table/handlers.h"
+#include "../number_forms.h"
 
-int32_t ZEK_HANDLER_CALL HandleDCD(int32_t, int32_t, Operand *)
+namespace {
+
+enum : int32_t { kDecodeOperands = 2 };
+enum : unsigned { kWordBits = 16 };
+
+void SetFlags(MathStatusWords *status, uint16_t bits)
 {
+    *status->flags = static_cast<uint16_t>(*status->flags | bits);
+}
+
+} // namespace
+
+int32_t ZEK_HANDLER_CALL HandleDCD(int32_t enable, int32_t operandCount, Operand *operands)
+{
+    if (!InstructionMayRun(enable, operandCount, kDecodeOperands))
+        return 1;
+
+    const unsigned bit = OperandBits16(&operands[0]) & 0x000Fu;
+    StoreWord(&operands[1], static_cast<uint16_t>(1u << bit));
     return 1;
 }
 
-int32_t ZEK_HANDLER_CALL HandleENC(int32_t, int32_t, Operand *)
+int32_t ZEK_HANDLER_CALL HandleENC(int32_t enable, int32_t operandCount, Operand *operands)
 {
+    MathStatusWords status;
+    if (!BeginGatedInstruction(enable, operandCount, kDecodeOperands, &status))
+        return 1;
+
+    const uint16_t source = OperandBits16(&operands[0]);
+    const Operand *dest = &operands[1];
+    if (source == 0) {
+        StoreWord(dest, 0);
+        SetFlags(&status, kFlagZero);
+        return 1;
+    }
+
+    // Dest is written once, at the lowest set bit; every further set bit
+    // reports the ambiguity.
+    bool stored = false;
+    for (unsigned bit = 0; bit < kWordBits; ++bit) {
+        if (((source >> bit) & 1u) == 0)
+            continue;
+        if (!stored) {
+            StoreWord(dest, static_cast<uint16_t>(bit));
+            stored = true;
+        } else {
+            SetFlags(&status, kFlagOverflow);
+        }
+    }
     return 1;
 }

@@ -1,6 +1,34 @@
+// SWP: exchanges the two bytes of each of the first Length words of a file,
+// in place, in ascending order.
+//
+// Stores: file elements 0 to Length - 1; nothing at all when Length is not
+// within 1..128.  Flags: none; the math status block is never touched.
+#include "../../frame/prologue.h"
 #include "../../table/handlers.h"
+#include "../number_forms.h"
 
-int32_t ZEK_HANDLER_CALL HandleSWP(int32_t, int32_t, Operand *)
+namespace {
+
+enum : int32_t { kSwapOperands = 2 };
+enum : int16_t { kSwapLimit = 128 };
+
+} // namespace
+
+int32_t ZEK_HANDLER_CALL HandleSWP(int32_t enable, int32_t operandCount, Operand *operands)
 {
+    if (!InstructionMayRun(enable, operandCount, kSwapOperands))
+        return 1;
+
+    // A length beyond the file's declared size is refused whole, not cut
+    // down to it.
+    const int16_t length = OperandWord(&operands[1]);
+    if (length > kSwapLimit || length <= 0)
+        return 1;
+
+    uint16_t *file = static_cast<uint16_t *>(operands[0].address);
+    for (int index = 0; index < length; ++index) {
+        const uint16_t word = file[index];
+        file[index] = static_cast<uint16_t>((word << 8) | (word >> 8));
+    }
     return 1;
 }

@@ -1,0 +1,14 @@
+#include "round_to_word.h"
+
+#include "../number_forms.h"
+
+uint16_t RoundToWord(double value)
+{
+    // The half is an ordinary double addition, not a rounding function: its
+    // own rounding decides values just below a half (0.49999999999999994
+    // gives 1).  -0.0 counts as not negative; a NaN takes the second branch
+    // and truncates to 0.
+    const double shifted = (value >= 0.0) ? value + 0.5 : value - 0.5;
+    const int32_t whole = TruncateToInt32(shifted);
+    return static_cast<uint16_t>(static_cast<uint32_t>(whole) & 0xFFFFu);
+}

@@ -1,0 +1,270 @@
+// The case runner of the arithmetic instructions (MUL, DIV, DDV, ABS).
+//
+// A case gives the source operands, the destination's isFloat word, the
+// overflow-select bit and the math register before the call, and what the
+// call must leave: the stored bits, the V/Z/S flags, the fault bit and the math
+// register.  The runner executes every case twice, once with the flags and
+// fault words all zero and once with every bit set (fault bit 14 excepted, so
+// that its setting shows), and compares the whole controller data area with
+// what the case predicts: any other byte that changes is a failure.
+#ifndef ZEK_TESTS_CASES_ARITH_SUPPORT_H
+#define ZEK_TESTS_CASES_ARITH_SUPPORT_H
+
+#include <string.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support.h"
+
+namespace zektest {
+namespace arith {
+
+// A source operand as the host passes it.
+struct Src {
+    uint32_t value;
+    uint32_t isFloat;
+};
+
+inline Src I(int16_t value)
+{
+    return {static_cast<uint16_t>(value), 0};
+}
+
+inline Src F(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return {bits, 1};
+}
+
+inline Src FBits(uint32_t bits)
+{
+    return {bits, 1};
+}
+
+inline Src Raw(uint32_t value, uint32_t isFloat)
+{
+    return {value, isFloat};
+}
+
+// The destination's isFloat word.
+constexpr uint32_t kToWord = 0;
+constexpr uint32_t kToSingle = 1;
+
+// What the call stores: one 16-bit word or one 32-bit single.
+struct Stored {
+    bool single;
+    uint32_t bits;
+};
+
+inline Stored Word(int32_t value)
+{
+    return {false, static_cast<uint32_t>(value) & 0xFFFFu};
+}
+
+inline Stored Single(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return {true, bits};
+}
+
+inline Stored SingleBits(uint32_t bits)
+{
+    return {true, bits};
+}
+
+// Outcome bits: the arithmetic flags as they sit in the flags word, and the
+// fault bit on a bit of its own.
+enum : uint32_t { V = 0x0002, Z = 0x0004, S = 0x0008, FAULT = 0x10000 };
+
+// The math register as word 7 : word 6.
+inline int32_t MR(uint16_t word7, uint16_t word6)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(word7) << 16 | word6);
+}
+
+constexpr std::nullopt_t kUnchanged = std::nullopt;
+
+enum Select { kClamp, kWrap };
+
+struct ArithCase {
+    std::string name;
+    std::vector<Src> sources;
+    uint32_t destIsFloat;
+    Stored stored;
+    uint32_t outcome;                         // V | Z | S | FAULT
+    std::optional<int32_t> mathRegisterAfter; // kUnchanged: as before
+    Select select = kClamp;
+    std::optional<int32_t> mathRegisterBefore = std::nullopt; // nullopt: a marker
+};
+
+inline std::string CaseName(const ::testing::TestParamInfo<ArithCase> &info)
+{
+    return info.param.name;
+}
+
+inline std::ostream &operator<<(std::ostream &out, const ArithCase &c)
+{
+    return out << c.name;
+}
+
+// Where the runner puts the destination, inside a field of marker bytes.
+constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x40;
+constexpr uint8_t kMarker = 0xA5;
+constexpr int32_t kMathRegisterMarker = 0x13572468;
+
+// The status block words the instructions touch.
+constexpr int kFlagsWord = 0;
+constexpr int kSelectWord = 2;
+constexpr int kFaultWord = 10;
+
+// Presets of the words an instruction must leave alone apart from its bits.
+struct Preset {
+    const char *name;
+    uint16_t flags;
+    uint16_t fault;
+    uint16_t selectOthers; // the select word's bits other than 14
+};
+
+constexpr Preset kPresets[] = {
+    {"all clear", 0x0000, 0x0000, 0x0000},
+    {"all set", 0xFFFF, 0xBFFF, 0xBFFF},
+};
+
+// Differences between two copies of controller data, word by word.
+inline std::string DataDifferences(const std::vector<uint8_t> &got,
+                                   const std::vector<uint8_t> &want)
+{
+    std::ostringstream out;
+    for (size_t i = 0; i + 1 < got.size(); i += 2) {
+        const unsigned g = got[i] | got[i + 1] << 8;
+        const unsigned w = want[i] | want[i + 1] << 8;
+        if (g != w)
+            out << std::hex << "\n  word at 0x" << i << ": got 0x" << g << ", want 0x" << w;
+    }
+    return out.str();
+}
+
+class ArithTest : public ModuleTest {
+protected:
+    std::vector<uint8_t> Snapshot() const
+    {
+        return std::vector<uint8_t>(host->Data(), host->Data() + ModuleHost::kDataSize);
+    }
+
+    // Fills controller data with markers and presets the status block.
+    void PrepareData(const ArithCase &c, const Preset &preset)
+    {
+        memset(host->Data(), kMarker, ModuleHost::kDataSize);
+        host->SetStatusWord(kFlagsWord, preset.flags);
+        host->SetStatusWord(kFaultWord, preset.fault);
+        host->SetStatusWord(kSelectWord,
+                            static_cast<uint16_t>(preset.selectOthers |
+                                                  (c.select == kWrap ? 0x4000 : 0)));
+        host->SetMathRegister(c.mathRegisterBefore.value_or(kMathRegisterMarker));
+    }
+
+    std::vector<Operand> Operands(const std::vector<Src> &sources, uint32_t destIsFloat)
+    {
+        std::vector<Operand> operands;
+        for (const Src &src : sources)
+            operands.push_back(ModuleHost::RawOperand(src.value, nullptr, src.isFloat));
+        operands.push_back(ModuleHost::RawOperand(0, host->At(kDest), destIsFloat));
+        return operands;
+    }
+
+    // Runs one case under both presets; the block must be held.
+    void RunCase(const std::string &mnemonic, const ArithCase &c)
+    {
+        for (const Preset &preset : kPresets) {
+            SCOPED_TRACE(std::string("preset ") + preset.name);
+            PrepareData(c, preset);
+            std::vector<uint8_t> want = Snapshot();
+
+            const uint16_t flags = static_cast<uint16_t>((preset.flags & 0xFFF0u) |
+                                                         (c.outcome & 0x000Eu));
+            const uint16_t fault =
+                static_cast<uint16_t>(preset.fault | ((c.outcome & FAULT) ? 0x4000u : 0u));
+            const uint32_t mathRegister = static_cast<uint32_t>(
+                c.mathRegisterAfter.value_or(c.mathRegisterBefore.value_or(kMathRegisterMarker)));
+            PutWord(&want, 2 * kFlagsWord, flags);
+            PutWord(&want, 2 * kFaultWord, fault);
+            PutWord(&want, 2 * 6, static_cast<uint16_t>(mathRegister & 0xFFFFu));
+            PutWord(&want, 2 * 7, static_cast<uint16_t>(mathRegister >> 16));
+            PutWord(&want, kDest, static_cast<uint16_t>(c.stored.bits & 0xFFFFu));
+            if (c.stored.single)
+                PutWord(&want, kDest + 2, static_cast<uint16_t>(c.stored.bits >> 16));
+
+            EXPECT_EQ(host->CallHandler(mnemonic, 1, Operands(c.sources, c.destIsFloat)), 1);
+            const std::vector<uint8_t> got = Snapshot();
+            EXPECT_TRUE(got == want) << DataDifferences(got, want);
+        }
+    }
+
+    // Calls the instruction and expects controller data, status block
+    // included, to be exactly as before.
+    void ExpectNothingWritten(const std::string &mnemonic, int32_t enable,
+                              std::vector<Operand> operands)
+    {
+        memset(host->Data(), kMarker, ModuleHost::kDataSize);
+        host->SetStatusWord(kFlagsWord, 0xFFFF);
+        host->SetStatusWord(kFaultWord, 0x0000);
+        const std::vector<uint8_t> before = Snapshot();
+        EXPECT_EQ(host->CallHandler(mnemonic, enable, std::move(operands)), 1);
+        const std::vector<uint8_t> after = Snapshot();
+        EXPECT_TRUE(after == before) << DataDifferences(after, before);
+    }
+
+    // The calls that must write nothing: the gate skipping (block never
+    // fetched, and released again), a false input condition and operand
+    // counts other than the table's.  The same call with the block held
+    // writes, so that the checks are not vacuous.
+    void CheckCallsThatWriteNothing(const std::string &mnemonic, const std::vector<Src> &sources)
+    {
+        const std::vector<Operand> call = Operands(sources, kToWord);
+
+        host->Start(0); // Idle, no auto-acquire: the gate skips
+        {
+            SCOPED_TRACE("status block never fetched");
+            ExpectNothingWritten(mnemonic, 1, call);
+        }
+        ASSERT_EQ(host->SetMode(4), 0); // Held
+        {
+            SCOPED_TRACE("enable 0");
+            ExpectNothingWritten(mnemonic, 0, call);
+        }
+        for (size_t count : {size_t{0}, call.size() - 1, call.size() + 1}) {
+            SCOPED_TRACE("operand count " + std::to_string(count));
+            std::vector<Operand> operands = call;
+            operands.resize(count, ModuleHost::RawOperand(0, host->At(kDest + 8), 0));
+            ExpectNothingWritten(mnemonic, 1, operands);
+        }
+        {
+            SCOPED_TRACE("block held");
+            memset(host->Data(), kMarker, ModuleHost::kDataSize);
+            host->CallHandler(mnemonic, 1, call);
+            EXPECT_NE(host->Word(kDest), kMarker * 0x0101) << "the call computes when held";
+            EXPECT_EQ(host->StatusWord(kFlagsWord) & 0xFFF1, 0xA5A0) << "and clears the carry";
+        }
+        ASSERT_EQ(host->SetMode(1), 0); // Released
+        {
+            SCOPED_TRACE("status block released");
+            ExpectNothingWritten(mnemonic, 1, call);
+        }
+    }
+
+private:
+    static void PutWord(std::vector<uint8_t> *data, uint32_t offset, uint16_t word)
+    {
+        memcpy(data->data() + offset, &word, sizeof word);
+    }
+};
+
+} // namespace arith
+} // namespace zektest
+
+#endif
