@@ -38,7 +38,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
     // A NaN divisor compares unequal to zero and goes on to a NaN quotient.
     if (divisor == 0.0) {
         if (OperandIsFloat(dest)) {
-            *static_cast<uint32_t *>(dest->address) = 0x7F800000u;
+            StoreSingle(dest, __builtin_inf());
         } else {
             StoreWord(dest, 0x7FFFu);
             LoadMathRegister(&status, 0x0000u, 0x7FFFu);
