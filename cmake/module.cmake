@@ -48,8 +48,14 @@ function(zek_add_module target output_name)
     target_compile_definitions(${target} PRIVATE ZEK_BINDING_WINDOWS)
     target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${ZEK_MODULE_FLAGS}>"
       -march=pentium4 -msse2 -mfpmath=sse -ffreestanding -mno-stack-arg-probe)
+    # A library that stands alone: no C runtime or start files (so no imports
+    # and nothing to run at load: entry point 0), libgcc linked statically
+    # for any helper the compiler calls, memcpy/memset/memmove from
+    # runtime_windows.S.  A stdcall/cdecl mismatch is a link error rather than
+    # silently fixed up; the image says it has no SEH handlers; no time stamp,
+    # so equal sources give an equal file.
     target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,-e,0
-      -Wl,--enable-stdcall-fixup -static-libgcc)
+      -Wl,--disable-stdcall-fixup -Wl,--no-seh -Wl,--no-insert-timestamp)
     target_link_libraries(${target} PRIVATE gcc)
   else()
     add_library(${target} SHARED ${ZEK_MODULE_SOURCES} ${ZEK_LINUX_BINDING_SOURCES})

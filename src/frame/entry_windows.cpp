@@ -1,7 +1,13 @@
 // Windows binding: the library's entry function, exported as `_main` and as
 // `__main@8` (exports_windows.def).  It removes its own two arguments.
+#include <stddef.h>
+
 #include "commands.h"
 #include "host_link.h"
+
+static_assert(offsetof(CommandRecord, pointer) == 4 && offsetof(CommandRecord, newMode) == 8 &&
+                  offsetof(CommandRecord, word6) == 24,
+              "the host's command record: 32-bit words, options in word 6");
 
 enum : int32_t { kCommandWordInit = 1 };
 
