@@ -1,0 +1,242 @@
+#include <vector>
+
+#include "../support.h"
+#include "controller_data.h"
+
+namespace zektest {
+namespace {
+
+constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x20;
+constexpr int kFlagsWord = 0;
+constexpr uint32_t kFlagsOffset = ModuleHost::kStatusBlockOffset;
+
+constexpr uint16_t kOverflow = 0x0002;
+constexpr uint16_t kZero = 0x0004;
+
+// --- DCD ---------------------------------------------------------------------
+
+struct DcdCase {
+    const char *name;
+    uint32_t sourceValue; // the whole value word
+    uint32_t sourceIsFloat;
+    uint16_t expected;
+};
+
+const DcdCase kDcdCases[] = {
+    {"Zero", 0x0000, 0, 0x0001},
+    {"Seven", 0x0007, 0, 0x0080},
+    {"Fifteen", 0x000F, 0, 0x8000},
+    {"HighNibbleIgnored", 0x0010, 0, 0x0001},
+    {"HighNibbleIgnoredFifteen", 0x001F, 0, 0x8000},
+    {"NegativeWord", 0xFFF3, 0, 0x0008},
+    {"AllOnes", 0xFFFF, 0, 0x8000},
+    {"UpperHalfIgnored", 0x00050002, 0, 0x0004},
+    {"SingleMarkIgnored", 0x0009, 1, 0x0200},
+};
+
+class DcdCases : public ModuleTest, public ::testing::WithParamInterface<DcdCase> {};
+
+TEST_P(DcdCases, StoresOneBit)
+{
+    const DcdCase &c = GetParam();
+    StartRunning();
+    FillDataPattern(*host);
+    DataImage expected(*host);
+    expected.SetWord(kDest, c.expected);
+    EXPECT_EQ(host->CallHandler("DCD", 1,
+                                {ModuleHost::RawOperand(c.sourceValue, nullptr, c.sourceIsFloat),
+                                 host->WordDest(kDest)}),
+              1);
+    // The flags word and the rest of the status block are in the compared area.
+    EXPECT_TRUE(DataEquals(*host, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dcd, DcdCases, ::testing::ValuesIn(kDcdCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class DcdTest : public ModuleTest {};
+
+TEST_F(DcdTest, EveryNumberGivesItsBit)
+{
+    StartRunning();
+    for (uint16_t number = 0; number < 16; ++number) {
+        host->SetWord(kDest, 0);
+        host->CallHandler("DCD", 1,
+                          {ModuleHost::IntegerOperand(static_cast<int16_t>(0x0120 | number)),
+                           host->WordDest(kDest)});
+        EXPECT_EQ(host->Word(kDest), static_cast<uint16_t>(1u << number)) << "number " << number;
+    }
+}
+
+TEST_F(DcdTest, RunsWithoutStatusBlock)
+{
+    host->Start(1);
+    host->ClearRecords();
+    FillDataPattern(*host);
+    DataImage expected(*host);
+    expected.SetWord(kDest, 0x0080);
+    EXPECT_EQ(host->CallHandler("DCD", 1, {ModuleHost::IntegerOperand(7), host->WordDest(kDest)}),
+              1);
+    EXPECT_TRUE(DataEquals(*host, expected));
+    EXPECT_EQ(host->StatusRequests(), 0u);
+    EXPECT_TRUE(host->messages.empty());
+}
+
+// --- Calls that change nothing, for both instructions --------------------------
+
+struct IgnoredCall {
+    const char *name;
+    const char *mnemonic;
+    int32_t enable;
+    int32_t operandCount;
+};
+
+const IgnoredCall kIgnoredCalls[] = {
+    {"DcdDisabled", "DCD", 0, 2},
+    {"DcdOneOperand", "DCD", 1, 1},
+    {"DcdThreeOperands", "DCD", 1, 3},
+    {"EncDisabled", "ENC", 0, 2},
+    {"EncOneOperand", "ENC", 1, 1},
+    {"EncThreeOperands", "ENC", 1, 3},
+};
+
+class IgnoredCalls : public ModuleTest, public ::testing::WithParamInterface<IgnoredCall> {};
+
+TEST_P(IgnoredCalls, ChangeNothing)
+{
+    const IgnoredCall &c = GetParam();
+    StartRunning();
+    FillDataPattern(*host);
+    host->SetStatusWord(kFlagsWord, 0xFFFF);
+    DataImage expected(*host);
+    Operand operands[3] = {ModuleHost::IntegerOperand(0x0006), host->WordDest(kDest),
+                           host->WordDest(kDest + 8)};
+    EXPECT_EQ(host->CallHandler(host->RowIndex(c.mnemonic), c.enable, c.operandCount, operands), 1);
+    EXPECT_TRUE(DataEquals(*host, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(DcdEnc, IgnoredCalls, ::testing::ValuesIn(kIgnoredCalls),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- ENC -----------------------------------------------------------------------
+
+int32_t CallEnc(ModuleHost &host, uint16_t source)
+{
+    return host.CallHandler("ENC", 1, {ModuleHost::RawOperand(source, nullptr, 0),
+                                       host.WordDest(kDest)});
+}
+
+struct EncCase {
+    const char *name;
+    uint16_t source;
+    uint16_t expected;
+    uint16_t flagsSet; // of the four arithmetic flags, after the call
+};
+
+const EncCase kEncCases[] = {
+    {"Zero", 0x0000, 0, kZero},
+    {"BitZero", 0x0001, 0, 0},
+    {"BitOne", 0x0002, 1, 0},
+    {"TwoBits", 0x0006, 1, kOverflow},
+    {"TwoLowestBits", 0x0003, 0, kOverflow},
+    {"BitEight", 0x0100, 8, 0},
+    {"BitFourteen", 0x4000, 14, 0},
+    {"BitFifteen", 0x8000, 15, 0},
+    {"HighestAndLowest", 0x8001, 0, kOverflow},
+    {"AllBits", 0xFFFF, 0, kOverflow},
+};
+
+// Every case runs with the flags word cleared and with it all ones: the call
+// clears the four arithmetic flags and sets only its own, bits 4-15 stay.
+struct EncRun {
+    EncCase encCase;
+    uint16_t flagsBefore;
+};
+
+std::vector<EncRun> EncRuns()
+{
+    std::vector<EncRun> runs;
+    for (const EncCase &c : kEncCases) {
+        runs.push_back({c, 0x0000});
+        runs.push_back({c, 0xFFFF});
+    }
+    return runs;
+}
+
+class EncCases : public ModuleTest, public ::testing::WithParamInterface<EncRun> {};
+
+TEST_P(EncCases, StoresLowestBitAndFlags)
+{
+    const EncCase &c = GetParam().encCase;
+    const uint16_t flagsBefore = GetParam().flagsBefore;
+    StartRunning();
+    FillDataPattern(*host);
+    host->SetStatusWord(kFlagsWord, flagsBefore);
+    DataImage expected(*host);
+    expected.SetWord(kDest, c.expected);
+    expected.SetWord(kFlagsOffset, static_cast<uint16_t>((flagsBefore & 0xFFF0) | c.flagsSet));
+
+    EXPECT_EQ(CallEnc(*host, c.source), 1);
+    // Overflow-select, math register and fault word are in the compared area.
+    EXPECT_TRUE(DataEquals(*host, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Enc, EncCases, ::testing::ValuesIn(EncRuns()), [](const auto &info) {
+    return std::string(info.param.encCase.name) +
+           (info.param.flagsBefore == 0 ? "_FlagsClear" : "_FlagsSet");
+});
+
+class EncTest : public ModuleTest {};
+
+TEST_F(EncTest, PresetFlagsExamples)
+{
+    StartRunning();
+    const struct {
+        uint16_t source;
+        uint16_t flagsAfter;
+    } examples[] = {{0x0006, 0xFFF2}, {0x0000, 0xFFF4}, {0x8000, 0xFFF0}};
+    for (const auto &example : examples) {
+        host->SetStatusWord(kFlagsWord, 0xFFFF);
+        CallEnc(*host, example.source);
+        EXPECT_EQ(host->StatusWord(kFlagsWord), example.flagsAfter) << "source " << example.source;
+    }
+}
+
+// The gate refuses: no block was ever fetched and auto-acquire is off, or the
+// block was released by a change into a program mode.
+TEST_F(EncTest, SkippedByGateWritesNothing)
+{
+    host->Start(0);
+    host->ClearRecords();
+    FillDataPattern(*host);
+    DataImage expected(*host);
+    EXPECT_EQ(CallEnc(*host, 0x0006), 1);
+    EXPECT_TRUE(DataEquals(*host, expected));
+    EXPECT_EQ(host->StatusRequests(), 0u);
+}
+
+TEST_F(EncTest, SkippedAfterReleaseWritesNothing)
+{
+    StartRunning(1);
+    ASSERT_EQ(host->SetMode(1), 0);
+    host->ClearRecords();
+    FillDataPattern(*host);
+    DataImage expected(*host);
+    EXPECT_EQ(CallEnc(*host, 0x0006), 1);
+    EXPECT_TRUE(DataEquals(*host, expected));
+}
+
+TEST_F(EncTest, FetchesBlockWithAutoAcquire)
+{
+    host->Start(1);
+    host->ClearRecords();
+    host->SetStatusWord(kFlagsWord, 0xFFFF);
+    host->SetWord(kDest, 0xA5A5);
+    EXPECT_EQ(CallEnc(*host, 0x0100), 1);
+    EXPECT_EQ(host->StatusRequests(), 1u);
+    EXPECT_EQ(host->Word(kDest), 8);
+    EXPECT_EQ(host->StatusWord(kFlagsWord), 0xFFF0);
+}
+
+} // namespace
+} // namespace zektest

@@ -1,0 +1,163 @@
+#include <math.h>
+
+#include <limits>
+#include <vector>
+
+#include "../support.h"
+#include "controller_data.h"
+
+namespace zektest {
+namespace {
+
+constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x20;
+
+// A word destination's expected contents, as its bit pattern.
+constexpr uint32_t W(int value)
+{
+    return static_cast<uint16_t>(value);
+}
+
+struct SclCase {
+    const char *name;
+    NumberArg source;
+    NumberArg rate;
+    NumberArg offset;
+    bool singleDest;
+    uint32_t expected; // word pattern, or the single's bits
+};
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+const SclCase kSclCases[] = {
+    {"RateAndOffset", Int(100), Int(5000), Int(3), false, W(53)},
+    {"HalfAwayFromZero", Int(1), Int(5000), Int(0), false, W(1)},
+    {"NegativeHalfAwayFromZero", Int(-1), Int(5000), Int(0), false, W(-1)},
+    {"OneAndAHalf", Int(3), Int(5000), Int(0), false, W(2)},
+    {"MinusOneAndAHalf", Int(-3), Int(5000), Int(0), false, W(-2)},
+    {"BelowHalf", Int(1), Int(4999), Int(0), false, W(0)},
+    {"NegativeHalfFromUnitRate", Int(-5000), Int(1), Int(0), false, W(-1)},
+    {"NegativeBelowHalf", Int(-4999), Int(1), Int(0), false, W(0)},
+    {"NegativeRateAndOffset", Int(10), Int(-5000), Int(-3), false, W(-8)},
+    {"Zero", Int(0), Int(5000), Int(0), false, W(0)},
+    {"WrapsJustAboveRange", Int(32767), Int(20000), Int(0), false, W(-2)},
+    {"Wraps40000", Int(20000), Int(20000), Int(0), false, W(-25536)},
+    {"WrapsLargestOperands", Int(32767), Int(32767), Int(32767), false, W(9063)},
+    {"WrapsNegativeOperands", Int(-32768), Int(-32768), Int(0), false, W(-23698)},
+    // A product of the rate's ten-thousandth part would land just below 14.5.
+    {"ProductBeforeDivide", Int(50), Int(2900), Int(0), false, W(15)},
+    // v = 1.4999999999999998; multiplying by one ten-thousandth instead of
+    // dividing would make it 1.5 and store 2.
+    {"DivideNotReciprocal", Flt(0x1.944ep+2f), Flt(0x1.28ce5p+11f), Flt(-0x1.0bf488p-22f), false,
+     W(1)},
+    {"UpperHalvesIgnored", RawInt(0xABCD0064), RawInt(0x80002710), RawInt(0xFFFF0000), false,
+     W(100)},
+    {"SingleSourceHalf", Flt(1.5f), Int(10000), Int(0), false, W(2)},
+    {"SingleSourceNegativeHalf", Flt(-2.5f), Int(10000), Int(0), false, W(-3)},
+    {"SingleSourceWraps", Flt(1.0e9f), Int(10000), Int(0), false, W(-13824)},
+    {"SaturatesAbove32Bits", Flt(3.0e9f), Int(10000), Int(0), false, W(-1)},
+    {"SaturatesBelow32Bits", Flt(-3.0e9f), Int(10000), Int(0), false, W(0)},
+    // v = 0.49999999999999994; v + 0.5 rounds to 1.0 as a double addition.
+    {"LargestDoubleBelowHalf", Flt(ldexpf(-1.0f, -54)), Int(10000), Flt(0.5f), false, W(1)},
+    {"NegativeZero", Flt(-0.0f), Int(10000), Flt(-0.0f), false, W(0)},
+    {"NaNSource", Flt(kNaN), Int(10000), Int(5), false, W(0)},
+    {"InfiniteSource", Flt(kInf), Int(10000), Int(0), false, W(-1)},
+    {"NegativeInfiniteSource", Flt(-kInf), Int(10000), Int(0), false, W(0)},
+    {"InfiniteTimesZero", Flt(kInf), Int(0), Int(7), false, W(0)},
+    {"SingleDestHundredths", Int(100), Int(3), Int(0), true, 0x3CF5C28Fu},
+    {"SingleDestWhole", Int(12345), Int(10000), Int(0), true, 0x4640E400u},
+    {"SingleDestTenThousandth", Flt(1.0f), Flt(1.0f), Int(0), true, 0x38D1B717u},
+    {"SingleDestNoWrap", Int(32767), Int(20000), Int(0), true, 0x477FFE00u},
+    {"SingleDestTieToEven", Flt(1.0f), Int(10000), Flt(ldexpf(1.0f, -24)), true, 0x3F800000u},
+    {"SingleDestTieToEvenUp", Flt(1.0f), Int(10000), Flt(ldexpf(3.0f, -24)), true, 0x3F800002u},
+    {"SingleDestOverflows", Flt(3.0e38f), Flt(3.0e38f), Int(0), true, 0x7F800000u},
+    {"SingleDestNegativeZero", Flt(-0.0f), Int(10000), Flt(-0.0f), true, 0x80000000u},
+    {"SingleDestNaN", Flt(kNaN), Int(10000), Int(0), true, 0x7FC00000u},
+};
+
+class SclCases : public ModuleTest, public ::testing::WithParamInterface<SclCase> {};
+
+TEST_P(SclCases, StoresDestOnly)
+{
+    const SclCase &c = GetParam();
+    StartRunning();
+    FillDataPattern(*host);
+    DataImage expected(*host);
+    if (c.singleDest)
+        expected.SetBits32(kDest, c.expected);
+    else
+        expected.SetWord(kDest, static_cast<uint16_t>(c.expected));
+
+    const Operand dest = c.singleDest ? host->SingleDest(kDest) : host->WordDest(kDest);
+    const std::vector<Operand> operands = {ToOperand(c.source), ToOperand(c.rate),
+                                           ToOperand(c.offset), dest};
+    EXPECT_EQ(host->CallHandler("SCL", 1, operands), 1);
+    // The status block lies in the compared area: SCL leaves it as it is.
+    EXPECT_TRUE(DataEquals(*host, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scl, SclCases, ::testing::ValuesIn(kSclCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Calls that must leave everything alone, and calls with an unusual but true
+// input condition that compute.
+struct SclCall {
+    const char *name;
+    int32_t enable;
+    int32_t operandCount;
+    bool stores;
+};
+
+const SclCall kSclCalls[] = {
+    {"Disabled", 0, 4, false},
+    {"ThreeOperands", 1, 3, false},
+    {"FiveOperands", 1, 5, false},
+    {"NoOperands", 1, 0, false},
+    {"DisabledFiveOperands", 0, 5, false},
+    {"EnableMinusOne", -1, 4, true},
+    {"EnableHighBitsOnly", 0x100, 4, true},
+};
+
+class SclCalls : public ModuleTest, public ::testing::WithParamInterface<SclCall> {};
+
+TEST_P(SclCalls, StoreOnlyWhenEnabledWithFourOperands)
+{
+    const SclCall &c = GetParam();
+    StartRunning();
+    FillDataPattern(*host);
+    DataImage expected(*host);
+    if (c.stores)
+        expected.SetWord(kDest, 53);
+
+    // Five records are always there; the count says how many the host passed.
+    Operand operands[5] = {ToOperand(Int(100)), ToOperand(Int(5000)), ToOperand(Int(3)),
+                           host->WordDest(kDest), host->WordDest(kDest + 8)};
+    EXPECT_EQ(host->CallHandler(host->RowIndex("SCL"), c.enable, c.operandCount, operands), 1);
+    EXPECT_TRUE(DataEquals(*host, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scl, SclCalls, ::testing::ValuesIn(kSclCalls),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class SclTest : public ModuleTest {};
+
+// With no status block held, and the auto-acquire option set so that a gated
+// instruction would fetch one, SCL computes and never asks for the block.
+TEST_F(SclTest, RunsWithoutStatusBlock)
+{
+    host->Start(1);
+    host->ClearRecords();
+    FillDataPattern(*host);
+    DataImage expected(*host);
+    expected.SetWord(kDest, 53);
+    EXPECT_EQ(host->CallHandler("SCL", 1,
+                                {ToOperand(Int(100)), ToOperand(Int(5000)), ToOperand(Int(3)),
+                                 host->WordDest(kDest)}),
+              1);
+    EXPECT_TRUE(DataEquals(*host, expected));
+    EXPECT_EQ(host->StatusRequests(), 0u);
+    EXPECT_TRUE(host->messages.empty());
+}
+
+} // namespace
+} // namespace zektest

@@ -1,0 +1,153 @@
+#include <limits>
+#include <vector>
+
+#include "../support.h"
+#include "controller_data.h"
+
+namespace zektest {
+namespace {
+
+constexpr uint32_t kOutput = ModuleHost::kUserDataOffset + 0x20;
+
+constexpr uint32_t W(int value)
+{
+    return static_cast<uint16_t>(value);
+}
+
+// Ranges read InputMin..InputMax onto ScaleMin..ScaleMax.
+struct ScpCase {
+    const char *name;
+    NumberArg input;
+    NumberArg inputMin;
+    NumberArg inputMax;
+    NumberArg scaleMin;
+    NumberArg scaleMax;
+    bool singleOutput;
+    uint32_t expected; // word pattern, or the single's bits
+};
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+const ScpCase kScpCases[] = {
+    {"MidRange", Int(50), Int(0), Int(100), Int(0), Int(1000), false, W(500)},
+    {"SignedScale", Int(25), Int(0), Int(100), Int(-10), Int(10), false, W(-5)},
+    {"ConverterRange", Int(4000), Int(0), Int(4095), Int(0), Int(32767), false, W(32007)},
+    {"DownwardScale", Int(3), Int(0), Int(6), Int(10), Int(0), false, W(5)},
+    {"DownwardInput", Int(25), Int(100), Int(0), Int(0), Int(1000), false, W(750)},
+    {"ExtrapolatesAbove", Int(150), Int(0), Int(100), Int(0), Int(1000), false, W(1500)},
+    {"ExtrapolatesBelow", Int(-50), Int(0), Int(100), Int(0), Int(1000), false, W(-500)},
+    {"EqualInputLimits", Int(7), Int(5), Int(5), Int(20), Int(40), false, W(20)},
+    {"EqualInputLimitsSingle", Int(7), Int(5), Int(5), Int(20), Int(40), true, 0x41A00000u},
+    {"EqualScaleLimits", Int(7), Int(0), Int(10), Int(20), Int(20), false, W(20)},
+    {"AllZero", Int(0), Int(0), Int(0), Int(0), Int(0), false, W(0)},
+    {"HalfWithExactK", Int(1), Int(0), Int(2), Int(0), Int(1), false, W(1)},
+    {"NegativeHalfWithExactK", Int(-1), Int(0), Int(2), Int(0), Int(1), false, W(-1)},
+    // Exact value -5.5; k = 2/3 is inexact and v is -5.499999999999999.
+    {"HalfWithInexactK", Int(3), Int(0), Int(2), Int(-10), Int(-7), false, W(-5)},
+    // Exact value -0.5; v is -0.49999999999999944.
+    {"NegativeHalfWithInexactK", Int(1), Int(0), Int(2), Int(-10), Int(9), false, W(0)},
+    {"NearHalfWithInexactK", Int(19), Int(0), Int(2), Int(-10), Int(1), false, W(94)},
+    // k * ScaleMin fused into the subtraction would give -4 and 35.
+    {"RoundedProductBeforeBase", Int(-11), Int(-12), Int(-10), Int(-11), Int(2), false, W(-5)},
+    {"RoundedProductBeforeBaseUp", Int(-5), Int(-12), Int(-10), Int(-11), Int(2), false, W(34)},
+    // ScaleMin + (Input - InputMin) * width / span would give exactly 0.5.
+    {"ThroughKNotSlope", Int(-7), Int(-12), Int(-10), Int(-12), Int(-7), false, W(0)},
+    {"Wraps", Int(32767), Int(0), Int(1), Int(0), Int(2), false, W(-2)},
+    {"SingleOutputThird", Int(1), Int(0), Int(3), Int(0), Int(1), true, 0x3EAAAAABu},
+    {"SingleOperands", Flt(12.5f), Int(0), Int(100), Flt(4.0f), Flt(20.0f), true, 0x40C00000u},
+    {"FullInputRangeMinimum", Int(-32768), Int(-32768), Int(32767), Int(0), Int(1000), false,
+     W(0)},
+    {"UpperHalvesIgnored", RawInt(0x00010032), RawInt(0xFFFF0000), RawInt(0x12340064),
+     RawInt(0x80000000), RawInt(0x000103E8), false, W(500)},
+    // An infinite width with a finite span makes k zero: ScaleMin.
+    {"InfiniteWidth", Int(7), Int(0), Int(10), Int(5), Flt(kInf), false, W(5)},
+    {"InfiniteWidthSingle", Int(7), Int(0), Int(10), Int(5), Flt(kInf), true, 0x40A00000u},
+    // A NaN width or k is not zero: the NaN reaches the result.
+    {"NaNScaleMax", Int(7), Int(0), Int(10), Int(5), Flt(kNaN), false, W(0)},
+    {"NaNScaleMaxSingle", Int(7), Int(0), Int(10), Int(5), Flt(kNaN), true, 0x7FC00000u},
+    {"NaNInputMin", Int(7), Flt(kNaN), Int(10), Int(5), Int(50), false, W(0)},
+    {"NaNInput", Flt(kNaN), Int(0), Int(10), Int(5), Int(50), true, 0x7FC00000u},
+    {"NegativeZeroScaleMin", Int(7), Int(5), Int(5), Flt(-0.0f), Int(40), true, 0x80000000u},
+};
+
+class ScpCases : public ModuleTest, public ::testing::WithParamInterface<ScpCase> {};
+
+TEST_P(ScpCases, StoresOutputOnly)
+{
+    const ScpCase &c = GetParam();
+    StartRunning();
+    FillDataPattern(*host);
+    DataImage expected(*host);
+    if (c.singleOutput)
+        expected.SetBits32(kOutput, c.expected);
+    else
+        expected.SetWord(kOutput, static_cast<uint16_t>(c.expected));
+
+    const Operand output = c.singleOutput ? host->SingleDest(kOutput) : host->WordDest(kOutput);
+    EXPECT_EQ(host->CallHandler("SCP", 1,
+                                {ToOperand(c.input), ToOperand(c.inputMin), ToOperand(c.inputMax),
+                                 ToOperand(c.scaleMin), ToOperand(c.scaleMax), output}),
+              1);
+    EXPECT_TRUE(DataEquals(*host, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scp, ScpCases, ::testing::ValuesIn(kScpCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct ScpCall {
+    const char *name;
+    int32_t enable;
+    int32_t operandCount;
+    bool stores;
+};
+
+const ScpCall kScpCalls[] = {
+    {"Disabled", 0, 6, false},
+    {"FiveOperands", 1, 5, false},
+    {"SevenOperands", 1, 7, false},
+    {"NoOperands", 1, 0, false},
+    {"EnableMinusOne", -1, 6, true},
+};
+
+class ScpCalls : public ModuleTest, public ::testing::WithParamInterface<ScpCall> {};
+
+TEST_P(ScpCalls, StoreOnlyWhenEnabledWithSixOperands)
+{
+    const ScpCall &c = GetParam();
+    StartRunning();
+    FillDataPattern(*host);
+    DataImage expected(*host);
+    if (c.stores)
+        expected.SetWord(kOutput, 500);
+
+    Operand operands[7] = {ToOperand(Int(50)), ToOperand(Int(0)),   ToOperand(Int(100)),
+                           ToOperand(Int(0)),  ToOperand(Int(1000)), host->WordDest(kOutput),
+                           host->WordDest(kOutput + 8)};
+    EXPECT_EQ(host->CallHandler(host->RowIndex("SCP"), c.enable, c.operandCount, operands), 1);
+    EXPECT_TRUE(DataEquals(*host, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scp, ScpCalls, ::testing::ValuesIn(kScpCalls),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class ScpTest : public ModuleTest {};
+
+TEST_F(ScpTest, RunsWithoutStatusBlock)
+{
+    host->Start(1);
+    host->ClearRecords();
+    FillDataPattern(*host);
+    DataImage expected(*host);
+    expected.SetWord(kOutput, 500);
+    EXPECT_EQ(host->CallHandler("SCP", 1,
+                                {ToOperand(Int(50)), ToOperand(Int(0)), ToOperand(Int(100)),
+                                 ToOperand(Int(0)), ToOperand(Int(1000)), host->WordDest(kOutput)}),
+              1);
+    EXPECT_TRUE(DataEquals(*host, expected));
+    EXPECT_EQ(host->StatusRequests(), 0u);
+    EXPECT_TRUE(host->messages.empty());
+}
+
+} // namespace
+} // namespace zektest

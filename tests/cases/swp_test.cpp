@@ -1,0 +1,114 @@
+#include <vector>
+
+#include "../support.h"
+#include "controller_data.h"
+
+namespace zektest {
+namespace {
+
+constexpr uint32_t kFile = ModuleHost::kUserDataOffset + 0x40;
+// Two elements more than the longest swap, to see that nothing past it moves.
+constexpr int kFileElements = 130;
+
+uint16_t ElementValue(int index)
+{
+    return static_cast<uint16_t>(0x0110 + 0x0101 * index);
+}
+
+uint16_t Swapped(uint16_t word)
+{
+    return static_cast<uint16_t>((word << 8) | (word >> 8));
+}
+
+struct SwpCase {
+    const char *name;
+    int32_t enable;
+    int32_t operandCount;
+    uint32_t lengthValue; // the whole value word of Length
+    int swappedElements;
+};
+
+const SwpCase kSwpCases[] = {
+    {"LengthZero", 1, 2, 0, 0},
+    {"LengthOne", 1, 2, 1, 1},
+    {"LengthTwo", 1, 2, 2, 2},
+    {"LengthHundredTwentySeven", 1, 2, 127, 127},
+    {"LengthHundredTwentyEight", 1, 2, 128, 128},
+    {"LengthHundredTwentyNine", 1, 2, 129, 0},
+    {"LengthLargest", 1, 2, 0x7FFF, 0},
+    {"LengthMinusOne", 1, 2, 0xFFFF, 0},
+    {"LengthMinusMost", 1, 2, 0x8000, 0},
+    {"UpperHalfIgnored", 1, 2, 0x00010002, 2},
+    {"UpperHalfDoesNotMakeLong", 1, 2, 0x00800003, 3},
+    {"Disabled", 0, 2, 2, 0},
+    {"OneOperand", 1, 1, 2, 0},
+    {"ThreeOperands", 1, 3, 2, 0},
+    {"EnableMinusOne", -1, 2, 2, 2},
+};
+
+class SwpCases : public ModuleTest, public ::testing::WithParamInterface<SwpCase> {};
+
+TEST_P(SwpCases, SwapsLeadingElementsOnce)
+{
+    const SwpCase &c = GetParam();
+    StartRunning();
+    FillDataPattern(*host);
+    for (int index = 0; index < kFileElements; ++index)
+        host->SetWord(kFile + 2 * index, ElementValue(index));
+    DataImage expected(*host);
+    for (int index = 0; index < c.swappedElements; ++index)
+        expected.SetWord(kFile + 2 * index, Swapped(ElementValue(index)));
+
+    Operand operands[3] = {host->AddressOperand(kFile),
+                           ModuleHost::RawOperand(c.lengthValue, nullptr, 0),
+                           host->AddressOperand(kFile + 0x200)};
+    EXPECT_EQ(host->CallHandler(host->RowIndex("SWP"), c.enable, c.operandCount, operands), 1);
+    // Swapping twice would restore an element, so this also shows each one
+    // was swapped exactly once; the status block lies in the compared area.
+    EXPECT_TRUE(DataEquals(*host, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Swp, SwpCases, ::testing::ValuesIn(kSwpCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class SwpTest : public ModuleTest {};
+
+TEST_F(SwpTest, TwiceRestoresFile)
+{
+    StartRunning();
+    FillDataPattern(*host);
+    DataImage original(*host);
+    for (int pass = 0; pass < 2; ++pass)
+        host->CallHandler("SWP", 1, {host->AddressOperand(kFile), ModuleHost::IntegerOperand(128)});
+    EXPECT_TRUE(DataEquals(*host, original));
+}
+
+TEST_F(SwpTest, FirstElementExamples)
+{
+    StartRunning();
+    for (int index = 0; index < 3; ++index)
+        host->SetWord(kFile + 2 * index, ElementValue(index));
+    host->CallHandler("SWP", 1, {host->AddressOperand(kFile), ModuleHost::IntegerOperand(2)});
+    EXPECT_EQ(host->Word(kFile), 0x1001);
+    EXPECT_EQ(host->Word(kFile + 2), 0x1102);
+    EXPECT_EQ(host->Word(kFile + 4), 0x0312);
+}
+
+TEST_F(SwpTest, RunsWithoutStatusBlock)
+{
+    host->Start(1);
+    host->ClearRecords();
+    FillDataPattern(*host);
+    host->SetWord(kFile, 0x1234);
+    DataImage expected(*host);
+    expected.SetWord(kFile, 0x3412);
+    const std::vector<Operand> operands = {host->AddressOperand(kFile),
+                                           ModuleHost::IntegerOperand(1)};
+    EXPECT_EQ(host->CallHandler("SWP", 1, operands), 1);
+    EXPECT_TRUE(DataEquals(*host, expected));
+    EXPECT_EQ(host->StatusRequests(), 0u);
+    EXPECT_TRUE(host->messages.empty());
+}
+
+} // namespace
+} // namespace zektest
