@@ -27,6 +27,12 @@ struct MathStatusWords {
     uint16_t *fault;          // word 10
 };
 
+// Sets flags in word 0, leaving every other bit as it is.
+static inline void SetFlags(const MathStatusWords *status, uint16_t flags)
+{
+    *status->flags = static_cast<uint16_t>(*status->flags | flags);
+}
+
 // Fetches the block from the host; 0, or 1000 (after the error message).
 int32_t SetMathStatPtrs();
 

@@ -7,11 +7,6 @@
 
 #include "../../frame/math_status.h"
 
-static inline void SetFlags(const MathStatusWords *status, uint16_t flags)
-{
-    *status->flags = static_cast<uint16_t>(*status->flags | flags);
-}
-
 // Every overflow or division by zero of MUL, DIV and DDV: the overflow flag,
 // then the fault bit.  The fault bit is never cleared here; the user program
 // owns that.

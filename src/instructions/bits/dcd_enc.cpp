@@ -14,11 +14,6 @@ namespace {
 enum : int32_t { kDecodeOperands = 2 };
 enum : unsigned { kWordBits = 16 };
 
-void SetFlags(MathStatusWords *status, uint16_t bits)
-{
-    *status->flags = static_cast<uint16_t>(*status->flags | bits);
-}
-
 } // namespace
 
 int32_t ZEK_HANDLER_CALL HandleDCD(int32_t enable, int32_t operandCount, Operand *operands)
