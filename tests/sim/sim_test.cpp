@@ -1,0 +1,583 @@
+// The simulator's own cases: what its program syntax accepts and rejects, what
+// the module's table rejects, what runs report, and how the command line
+// behaves, --compare included (with stand-in emulators on PATH).
+#include <gtest/gtest.h>
+
+#include <ctype.h>
+#include <math.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "launcher.h"
+#include "program.h"
+#include "report.h"
+#include "simulator.h"
+
+namespace {
+
+using namespace zeksim;
+
+// --- Syntax ------------------------------------------------------------------
+
+struct ProblemCase {
+    const char *text;
+    int line;
+    int column;
+    const char *message; // a part of the message
+};
+
+std::vector<Problem> ParseProblems(const std::string &text)
+{
+    Program program;
+    std::vector<Problem> problems;
+    ParseProgram("p.sim", text, HostDataArea(), &program, &problems);
+    return problems;
+}
+
+const ProblemCase kSyntaxProblems[] = {
+    {"bogus", 1, 1, "expected a statement"},
+    {"word", 1, 5, "expected a name after 'word'"},
+    {"word 9a", 1, 6, "expected a name"},
+    {"word scan", 1, 6, "'scan' is a keyword"},
+    {"word a\nword a", 2, 6, "a is already declared on line 1"},
+    {"word a = 70000", 1, 10, "expected a 16-bit value"},
+    {"word a = -32769", 1, 10, "expected a 16-bit value"},
+    {"word a = 0x10000", 1, 10, "expected a 16-bit value"},
+    {"word a = 1.5", 1, 10, "expected a 16-bit integer, got the single 1.5"},
+    {"word a = 1 2", 1, 12, "expected one value"},
+    {"word a = zz", 1, 10, "expected a number"},
+    {"word a 5", 1, 8, "expected '=' and the initial value"},
+    {"single s = 1e39", 1, 12, "outside the single range"},
+    {"single s = 0x10", 1, 12, "expected a decimal number for a single"},
+    {"single s = 16777217", 1, 12, "has no exact single"},
+    {"file f", 1, 6, "like steps[8]"},
+    {"file f[0]", 1, 6, "file length of 1..1024"},
+    {"file f[2000]", 1, 6, "file length of 1..1024"},
+    {"file f[2] = 1 2 3", 1, 17, "file f holds 2 words, got 3 values"},
+    {"control c = 1 2 3 4", 1, 19, "at most three values"},
+    {"word a at 0x50", 1, 11, "expected an offset in 0x0100.."},
+    {"word a at 0x3FFE", 1, 11, "expected an offset in 0x0100.."},
+    {"word a at 0x101", 1, 11, "a word must lie at a multiple of 2"},
+    {"single s at 0x102", 1, 13, "a single must lie at a multiple of 4"},
+    {"file f[2] at 0x103", 1, 14, "a file must lie at a multiple of 2"},
+    {"word a at", 1, 10, "expected a byte offset after 'at'"},
+    {"word a at 0x200\nfile f[4] at 0x1FC", 2, 6, "f overlaps a (declared on line 1)"},
+    {"file f[1024]\nfile g[1024]\nfile h[1024]\nfile i[1024]\nfile j[1024]\nfile k[1024]\nfile l[1024]\nfile m[1024]",
+     8, 6, "no room left in controller data for m"},
+    {"init banana", 1, 6, "expected 'auto-acquire', an options word"},
+    {"init 1 2", 1, 8, "expected the end of the line"},
+    {"mode", 1, 5, "expected a mode after 'mode'"},
+    {"mode BANANA", 1, 6, "expected a mode (FAULT, REM_PROG"},
+    {"deinstall now", 1, 11, "expected the end of the line"},
+    {"trace maybe", 1, 7, "expected 'on' or 'off'"},
+    {"rung", 1, 5, "expected an instruction mnemonic"},
+    {"rung MUL a 2 3", 1, 10, "unknown name 'a'"},
+    {"word a\nrung MUL a 2 a if", 2, 18, "expected a condition after 'if'"},
+    {"word a\nrung MUL a 2 a if not", 2, 22, "expected a bit after 'not'"},
+    {"word a\nrung MUL a 2 a if a", 2, 19, "expected a bit as the condition"},
+    {"word a\nrung MUL a 2 a if a.16", 2, 19, "expected a bit number 0..15"},
+    {"word a\nrung MUL a 2 a if a.0 a.1", 2, 23, "expected the end of the line after the condition"},
+    {"single s\nrung ABS s s if s.0", 2, 17, "has no bits"},
+    {"file f[2]\nrung SWP f[2] 1", 2, 10, "element 2 is outside file f (2 words, 0..1)"},
+    {"word a\nrung DCD a[1] a", 2, 10, "a is a word, not a file"},
+    {"control c\nrung DCD c.speed c.status", 2, 10, "expected a field of control c"},
+    {"word a\nrung DCD a.0.1 a", 2, 10, "unexpected '.1'"},
+    {"word a\nrung DCD flags[1] a", 2, 10, "flags has no elements"},
+    {"word a\nrung DCD fault.1 a", 2, 10, "unexpected '.1' after fault"},
+    {"word a\nset a", 1 + 1, 6, "expected '=' after a"},
+    {"word a\nset a =", 2, 8, "expected a value after '='"},
+    {"word a\nset a.3 = 2", 2, 11, "expected a bit value"},
+    {"word a\nset a = 1 2", 2, 11, "expected at most 1 value for a"},
+    {"file f[2]\nset f = 1 2 3", 2, 13, "expected at most 2 values for f"},
+    {"set math-register = 5000000000", 1, 21, "expected a 32-bit integer"},
+    {"set math-register = 1.5", 1, 21, "expected a 32-bit integer"},
+    {"word a\ntoggle a", 2, 8, "expected a bit to toggle"},
+    {"scan 0", 1, 6, "expected a number of scans (1..100000)"},
+    {"scan 100001", 1, 6, "expected a number of scans (1..100000)"},
+    {"scan 2 flip", 1, 8, "expected 'toggle'"},
+    {"word a\nscan 2 toggle a", 2, 15, "expected a bit to toggle"},
+    {"scan toggle", 1, 12, "expected a bit to toggle before each scan"},
+};
+
+class SyntaxProblem : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(SyntaxProblem, IsReportedWithItsPlace)
+{
+    const ProblemCase &c = GetParam();
+    const std::vector<Problem> problems = ParseProblems(c.text);
+    ASSERT_FALSE(problems.empty()) << c.text;
+    EXPECT_EQ(problems[0].line, c.line) << problems[0].message;
+    EXPECT_EQ(problems[0].column, c.column) << problems[0].message;
+    EXPECT_NE(problems[0].message.find(c.message), std::string::npos)
+        << "got: " << problems[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SyntaxProblem, ::testing::ValuesIn(kSyntaxProblems));
+
+TEST(Syntax, ReportsEveryBadLineInOrder)
+{
+    const std::vector<Problem> problems = ParseProblems("word a = 70000\nword b\nbogus\nscan 0\n");
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[0].line, 1);
+    EXPECT_EQ(problems[1].line, 3);
+    EXPECT_EQ(problems[2].line, 4);
+    EXPECT_EQ(FormatProblem("x.sim", problems[1]),
+              "x.sim:3:1: error: expected a statement (word, single, file, control, init, mode, "
+              "deinstall, rung, set, toggle, scan or trace), got 'bogus'");
+}
+
+const char *const kGoodPrograms[] = {
+    "",
+    "# only a comment\n\n   \n",
+    "word a = -32768\nword b = 65535\nword c = 0x00FF\nword d = 0b1010_0101\n",
+    "single s = -2.5e-3\nsingle t = inf\nsingle u = -0.0\nsingle v = nan\nsingle w = 7\n",
+    "file f[4] = 1, 2\ncontrol c at 0x301 = 0 4 0\nword after\n",
+    "word a=1 # no blanks around '='\r\n",
+    "set overflow-select = on\nset fault = 0\nset flags = 0xFFFF\nset flags.V = 1\n"
+    "set math-register = -2147483648\nset math-register = 0xFFFFFFFF\n",
+    "init\ninit auto-acquire\ninit 0x3\nmode RUN\nmode rem_prog\nmode -1\nmode 7\ndeinstall\n",
+    "word go\ncontrol c\nfile f[3]\n"
+    "rung SQCW f 0x00FF go c if go.0\nrung ENC f[1] f[2] if not c.done\n"
+    "rung DCD c.position go if flags.Z\nrung MUL 2.5 -3 go if true\nrung ABS inf go if 0\n"
+    "set f[2].15 = 1\nset c.length = 4\nset c = 0 4 0\nset f = 1 2\ntoggle go.3\n"
+    "scan\nscan 3\nscan 2 toggle go.0 fault\ntrace on\ntrace off\n",
+};
+
+TEST(Syntax, AcceptsEveryForm)
+{
+    for (const char *text : kGoodPrograms) {
+        const std::vector<Problem> problems = ParseProblems(text);
+        EXPECT_TRUE(problems.empty()) << text << "\n-> " << (problems.empty() ? "" : problems[0].message);
+    }
+}
+
+TEST(Syntax, LaysOutDataAlignedAroundExplicitPlaces)
+{
+    Program program;
+    std::vector<Problem> problems;
+    ASSERT_TRUE(ParseProgram("p.sim", "control c at 0x101\nword a\nsingle s\nfile f[2] at 0x10C\nword b\n",
+                             HostDataArea(), &program, &problems));
+    EXPECT_EQ(program.data[0].offset, 0x101u); // c: 0x101..0x106
+    EXPECT_EQ(program.data[1].offset, 0x108u); // a: first even offset after c
+    EXPECT_EQ(program.data[2].offset, 0x110u); // s: a multiple of 4, past f
+    EXPECT_EQ(program.data[3].offset, 0x10Cu);
+    EXPECT_EQ(program.data[4].offset, 0x10Au); // b: the gap between a and f
+}
+
+struct SingleCase {
+    float value;
+    const char *text;
+};
+
+const SingleCase kSingles[] = {
+    {8.1000004f, "8.1"},       {32768.0f, "32768.0"},    {1.0f / 3.0f, "0.33333334"},
+    {-0.6666667f, "-0.6666667"}, {0.03f, "0.03"},        {1e20f, "1e+20"},
+    {3.4028235e38f, "3.4028235e+38"}, {1e-30f, "1e-30"}, {123456789.0f, "123456790.0"},
+    {0.0f, "0.0"},             {-0.0f, "-0.0"},          {INFINITY, "inf"},
+    {-INFINITY, "-inf"},       {NAN, "nan"},
+};
+
+TEST(Report, SinglesReadBackExactly)
+{
+    for (const SingleCase &c : kSingles) {
+        EXPECT_EQ(SingleText(c.value), c.text);
+        if (isfinite(c.value))
+            EXPECT_EQ(strtof(SingleText(c.value).c_str(), nullptr), c.value);
+    }
+}
+
+TEST(Report, FlagLettersStandWhereTheFlagIsSet)
+{
+    EXPECT_EQ(FlagLetters(0x0000), "----");
+    EXPECT_EQ(FlagLetters(0x000A), "-V-S");
+    EXPECT_EQ(FlagLetters(0xFFFF), "CVZS");
+    EXPECT_EQ(FlagLetters(0xFFF4), "--Z-");
+}
+
+// --- Against the module --------------------------------------------------------
+
+class WithModule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zekhost::Target target;
+        ASSERT_TRUE(zekhost::TargetNamed("native", &target));
+        host = std::make_unique<zekhost::ModuleHost>(target);
+        std::string error;
+        ASSERT_TRUE(host->Load(ZEK_SIM_MODULE, &error)) << error;
+        host->HandOver();
+    }
+
+    // Problems of the table check ("" when none); the program must parse.
+    std::vector<Problem> Check(const std::string &text)
+    {
+        std::vector<Problem> problems;
+        EXPECT_TRUE(ParseProgram("p.sim", text, HostDataArea(), &program, &problems))
+            << (problems.empty() ? "" : problems[0].message);
+        simulator = std::make_unique<Simulator>(program, *host);
+        simulator->Check(&problems);
+        return problems;
+    }
+
+    std::string Run(const std::string &text, bool json = false)
+    {
+        const std::vector<Problem> problems = Check(text);
+        EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems[0].message);
+        const std::vector<Event> events = simulator->Run(false);
+        return json ? JsonReport(events) : TextReport(events, simulator->NameWidth());
+    }
+
+    std::unique_ptr<zekhost::ModuleHost> host;
+    Program program;
+    std::unique_ptr<Simulator> simulator;
+};
+
+const ProblemCase kTableProblems[] = {
+    {"word a\nrung FOO a", 2, 6, "unknown instruction 'FOO' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP)"},
+    {"word a\nrung MUL a a", 2, 6, "MUL expects 3 operands (Src A:, Src B:, Dest:), got 2"},
+    {"word a\nrung SWP", 2, 6, "SWP expects 2 operands (Source:, Length:), got 0"},
+    {"word a\nrung MUL 1 2 3", 2, 14, "MUL operand 3 (Dest: NumberOut) expects a word or a single, got the literal 3"},
+    {"word a\nrung MUL 40000 2 a", 2, 10, "got 40000, which is out of range"},
+    {"word a\nrung MUL -32769 2 a", 2, 10, "got -32769, which is out of range"},
+    {"word a\nrung DCD 65536 a", 2, 10, "got 65536, which is out of range"},
+    {"word a\nrung DCD 1.5 a", 2, 10, "DCD operand 1 (Source: WordIn) expects a word, a file element, a control field or an integer (-32768..65535), got the single 1.5"},
+    {"single s\nrung DCD s s", 2, 10, "got single s"},
+    {"file f[2]\nrung DCD f f[0]", 2, 10, "got file f"},
+    {"control c\nrung DCD 1 c", 2, 12, "DCD operand 2 (Dest: WordOut) expects a word, a file element or a control field, got control c"},
+    {"word a\nrung DCD a.3 a", 2, 10, "got the bit a.3"},
+    {"word a\nrung DCD flags a", 2, 10, "part of the math status, not controller data"},
+    {"word a\nrung DDV 4 math-register", 2, 12, "part of the math status"},
+    {"word a\nrung SWP a 1", 2, 10, "SWP operand 1 (Source: WordFile) expects a file, got word a"},
+    {"file f[3]\nrung SWP f[1] 1", 2, 10, "got the file element f[1]"},
+    {"file f[129]\nrung SWP f 1", 2, 10, "SWP operand 1 (Source: WordFile) takes a file of at most 128 words, got f of 129"},
+    {"file f[257]\ncontrol c\nrung SQCW f 1 2 c", 3, 11, "takes a file of at most 256 words"},
+    {"file f[4]\ncontrol c\nrung SQCW f 1 2 f", 3, 17, "SQCW operand 4 (Control: Control) expects a control element, got file f"},
+    {"file f[4]\ncontrol c\nrung SQCW f 1 2 c.status", 3, 17, "got the control field c.status"},
+    {"file f[4]\ncontrol c\nrung SQCF f 1 2 c", 3, 15, "SQCF operand 3 (Source: WordFile) expects a file, got the literal 2"},
+};
+
+TEST_F(WithModule, TableProblemsAreReportedWithTheirPlace)
+{
+    for (const ProblemCase &c : kTableProblems) {
+        program = Program{};
+        const std::vector<Problem> problems = Check(c.text);
+        ASSERT_FALSE(problems.empty()) << c.text;
+        EXPECT_EQ(problems[0].line, c.line) << c.text;
+        EXPECT_EQ(problems[0].column, c.column) << c.text << ": " << problems[0].message;
+        EXPECT_NE(problems[0].message.find(c.message), std::string::npos)
+            << c.text << "\ngot: " << problems[0].message;
+    }
+}
+
+TEST_F(WithModule, EveryOperandOfTheRungIsChecked)
+{
+    const std::vector<Problem> problems = Check("single s\nfile f[2]\nrung MUL f f f\n");
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[0].column, 10);
+    EXPECT_EQ(problems[1].column, 12);
+    EXPECT_EQ(problems[2].column, 14);
+}
+
+TEST_F(WithModule, AcceptsEveryOperandKindWhereItFits)
+{
+    const std::vector<Problem> problems =
+        Check("word w\nsingle s\nfile f[4]\ncontrol c at 0x201\n"
+              "rung MUL w s s\nrung MUL 0xFFFF -32768 f[3]\nrung MUL 2.5 inf w\nrung DIV s f[0] c.length\n"
+              "rung DCD 65535 w\nrung DCD -32768 c.position\nrung ENC f[1] w\n"
+              "rung SQCW f 0xFF w c\nrung SQCF f w f c\nrung SWP f 4\n");
+    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems[0].message);
+}
+
+TEST_F(WithModule, ReportsOnlyWhatAScanChanged)
+{
+    EXPECT_EQ(Run("word a = 7\nword b\nsingle s\ninit\nmode RUN\n"
+                  "rung MUL a 1 b\nrung MUL a 0.5 s\nscan\nscan\nset a = 8\nscan\n"),
+              "init                              result 0     \"ZEK     : Init OK\"\n"
+              "mode RUN                          result 0     \"ZEK     : SetMode(old=PROG, new=RUN)\"\n"
+              "scan 1                            flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+              "  b                       7  0x0007\n"
+              "  s                     3.5\n"
+              "scan 2                            flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+              "set a = 8\n"
+              "scan 3                            flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+              "  b                       8  0x0008\n"
+              "  s                     4.0\n");
+}
+
+TEST_F(WithModule, ConditionsReadDataAndStatusBitsAtTheRung)
+{
+    // The second rung sees the overflow the first one just set; the third
+    // rung is off while go.0 is set.
+    EXPECT_EQ(Run("word go\nword big\nword back\nword seen\ninit\nmode RUN\ntrace on\n"
+                  "rung MUL 300 300 big\nrung DDV 4 back if flags.V\nrung DCD 4 seen if not go.0\n"
+                  "set go.0 = 1\nscan\n"),
+              "init                                   result 0     \"ZEK     : Init OK\"\n"
+              "mode RUN                               result 0     \"ZEK     : SetMode(old=PROG, new=RUN)\"\n"
+              "set go.0 = 1\n"
+              "scan 1                                 flags ----  math 0x57E4:0x0000 =  1474560000  fault 1\n"
+              "  rung 1 MUL 300 300 big               flags -V--  math 0x0001:0x5F90 =       90000  fault 1\n"
+              "    big                 32767  0x7FFF\n"
+              "  rung 2 DDV 4 back if flags.V         flags ----  math 0x57E4:0x0000 =  1474560000  fault 1\n"
+              "    back                22500  0x57E4\n"
+              "  rung 3 (off) DCD 4 seen if not go.0  flags ----  math 0x57E4:0x0000 =  1474560000  fault 1\n");
+}
+
+TEST_F(WithModule, ControlElementAtAnOddAddressAndToggledInput)
+{
+    EXPECT_EQ(Run("file f[3] = 0 0x0011 0x0022\nword in\ncontrol seq at 0x301 = 0 2 0\n"
+                  "rung SQCW f 0x00FF 0x0022 seq if in.0\nscan 4 toggle in.0\ntoggle in.0\nscan\n"),
+              "scan 1  in.0=1                    flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+              "  seq.status                   0x8000  enable\n"
+              "  seq.position              1  0x0001\n"
+              "scan 2  in.0=0                    flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+              "  seq.status                   0x0000\n"
+              "scan 3  in.0=1                    flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+              "  seq.status                   0xA100  enable done found\n"
+              "  seq.position              2  0x0002\n"
+              "scan 4  in.0=0                    flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+              "  seq.status                   0x0000\n"
+              "toggle in.0\n"
+              "scan 5                            flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+              "  seq.status                   0x8000  enable\n"
+              "  seq.position              1  0x0001\n");
+}
+
+TEST_F(WithModule, ModeChangesShowResultsAndMessages)
+{
+    EXPECT_EQ(Run("init 0xFFFE\nmode TEST\nmode 9\nmode PROG\ndeinstall\n"),
+              "init 0xFFFE                       result 0     \"ZEK     : Init OK\"\n"
+              "mode TEST                         result 0     \"ZEK     : SetMode(old=PROG, new=TEST)\"\n"
+              "mode 9                            result 0     \"ZEK     : SetMode(old=TEST, new=UNKNOWN)\"\n"
+              "mode PROG                         result 0     \"ZEK     : SetMode(old=UNKNOWN, new=PROG)\"\n"
+              "deinstall                         result 0     \"ZEK     : Deinstalled OK.\"\n");
+}
+
+TEST_F(WithModule, JsonCarriesTheSameFacts)
+{
+    const std::string json =
+        Run("single s\nword w\ninit\nmode RUN\nrung DIV 1.0 0.0 s\nrung DIV 7 0 w\nscan\n", true);
+    EXPECT_NE(json.find("{\"name\": \"s\", \"type\": \"single\", \"value\": \"inf\", \"bits\": \"0x7F800000\"}"),
+              std::string::npos) << json;
+    EXPECT_NE(json.find("{\"name\": \"w\", \"type\": \"word\", \"value\": 32767, \"hex\": \"0x7FFF\"}"),
+              std::string::npos) << json;
+    EXPECT_NE(json.find("\"status\": {\"flags\": \"-V--\", \"flagsWord\": \"0x0002\", \"mathRegister\": "
+                        "{\"high\": \"0x7FFF\", \"low\": \"0x0000\", \"value\": 2147418112}, \"fault\": true}"),
+              std::string::npos) << json;
+    EXPECT_NE(json.find("\"event\": \"mode\", \"from\": \"PROG\", \"to\": \"RUN\", \"result\": 0"),
+              std::string::npos) << json;
+}
+
+// Every example with each token in turn replaced by something odd: the
+// simulator reports or runs each variant, and never crashes.
+TEST_F(WithModule, MutatedExamplesAreReportedOrRun)
+{
+    const char *const odd[] = {"", "[", ".", "-", "0x", "1e", "=", "at", "if", "x[", "a[99]",
+                               "seq.9", "1e99", "70000", "word", "#", "f[0].16", "inf"};
+    size_t variants = 0;
+    for (const char *name : {"scp_analog", "mul_ddv", "div_rounding", "enc_dcd", "sqcw_steps", "swp_file"}) {
+        std::ifstream in(std::string(ZEK_SIM_SOURCE_DIR) + "/examples/" + name + ".sim");
+        ASSERT_TRUE(in) << name;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<size_t> starts;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (!isspace(static_cast<unsigned char>(text[i])) && (i == 0 || isspace(static_cast<unsigned char>(text[i - 1]))))
+                starts.push_back(i);
+        }
+        for (size_t start : starts) {
+            size_t end = start;
+            while (end < text.size() && !isspace(static_cast<unsigned char>(text[end])))
+                ++end;
+            for (const char *replacement : odd) {
+                const std::string variant = text.substr(0, start) + replacement + text.substr(end);
+                program = Program{};
+                std::vector<Problem> problems;
+                if (!ParseProgram("p.sim", variant, HostDataArea(), &program, &problems)) {
+                    EXPECT_GT(problems[0].line, 0);
+                    continue;
+                }
+                Simulator sim(program, *host);
+                if (sim.Check(&problems)) {
+                    host->Init(0);
+                    sim.Run(false);
+                }
+                ++variants;
+            }
+        }
+    }
+    EXPECT_GT(variants, 0u);
+}
+
+// --- The command line -----------------------------------------------------------
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zek-sim-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        savedPath = getenv("PATH") ? getenv("PATH") : "";
+    }
+
+    void TearDown() override
+    {
+        setenv("PATH", savedPath.c_str(), 1);
+        RunCommand({"rm", "-rf", dir});
+    }
+
+    std::string Write(const std::string &name, const std::string &text, bool executable = false)
+    {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path) << text;
+        if (executable)
+            chmod(path.c_str(), 0755);
+        return path;
+    }
+
+    RunResult Sim(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), ZEK_SIM_BINARY);
+        return RunCommand(arguments);
+    }
+
+    // A dist directory whose native module is this tree's and whose other
+    // deliverables are stand-ins, run by the stand-in emulator `emulator`.
+    std::string FakeDist(const std::string &emulatorScript)
+    {
+        const std::string dist = dir + "/dist";
+        RunCommand({"mkdir", "-p", dist + "/tools/native", dist + "/tools/arm", dir + "/bin"});
+        RunCommand({"ln", "-s", ZEK_SIM_MODULE, dist + "/tools/native/libzek.so"});
+        Write("dist/libzek.so", "");
+        Write("dist/zek.qrb.so", "");
+        Write("dist/tools/arm/zek-sim", "");
+        Write("bin/qemu-arm", emulatorScript, true);
+        setenv("PATH", (dir + "/bin:" + savedPath).c_str(), 1);
+        return dist;
+    }
+
+    std::string dir;
+    std::string savedPath;
+    const std::string program = "word a\ninit\nmode RUN\nrung MUL 6 7 a\nscan\n";
+};
+
+TEST_F(CommandLine, RunsAProgram)
+{
+    const RunResult run = Sim({Write("p.sim", program)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  a                      42  0x002A\n"), std::string::npos) << run.out;
+}
+
+TEST_F(CommandLine, BadProgramsAndArgumentsGiveStatusTwo)
+{
+    const std::string bad = Write("bad.sim", "word a\nrung MUL a a\nscan 0\n");
+    const std::string badTable = Write("table.sim", "word a\nrung MUL a a\n");
+    struct {
+        std::vector<std::string> arguments;
+        const char *error;
+    } cases[] = {
+        {{bad}, ":3:6: error: expected a number of scans"},
+        {{badTable}, ":2:6: error: MUL expects 3 operands"},
+        {{dir + "/missing.sim"}, "cannot read the program file"},
+        {{}, "no program file"},
+        {{"--bogus", bad}, "unknown option --bogus"},
+        {{"--target", "vax", bad}, "unknown target vax"},
+        {{"--target"}, "--target needs a name"},
+        {{"--compare", "--target", "native", bad}, "takes no --target"},
+        {{"--compare", bad}, ":3:6: error: expected a number of scans"},
+        {{"--target", "windows", bad}, ":3:6: error:"}, // checked before any emulator starts
+        {{"a.sim", "b.sim"}, "one program file at a time"},
+    };
+    for (const auto &c : cases) {
+        const RunResult run = Sim(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.error << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+TEST_F(CommandLine, MissingDeliverableOfATargetIsARunFailure)
+{
+    const RunResult run = Sim({"--dist", dir, "--target", "arm-eabi4", Write("p.sim", program)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot run on arm-eabi4: " + dir + "/libzek.so not found"), std::string::npos)
+        << run.err;
+}
+
+TEST_F(CommandLine, CompareSkipsTargetsThatAreMissing)
+{
+    RunCommand({"mkdir", "-p", dir + "/dist/tools/native"});
+    RunCommand({"ln", "-s", ZEK_SIM_MODULE, dir + "/dist/tools/native/libzek.so"});
+    const RunResult run = Sim({"--compare", "--dist", dir + "/dist", Write("p.sim", program)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("-- same output on native\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("-- arm-eabi4 skipped: " + dir + "/dist/libzek.so not found\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("-- windows skipped: " + dir + "/dist/zek.qrb not found\n"), std::string::npos) << run.out;
+}
+
+TEST_F(CommandLine, CrossTargetsRunUnderTheirEmulator)
+{
+    // The stand-in emulator checks how it was started, then runs the program
+    // natively, so its output must equal the native one.
+    const std::string dist = dir + "/dist";
+    FakeDist("#!/bin/sh\n"
+             "[ \"$1 $2 $3\" = \"-L /usr/arm-linux-gnueabi " + dist + "/tools/arm/zek-sim\" ] || "
+             "{ echo \"emulator arguments: $*\" >&2; exit 9; }\n"
+             "case \"$4 $5 $6 $7\" in\n"
+             "  \"--target arm-eabi4 --module " + dist + "/libzek.so\"|"
+             "\"--target arm-eabi5 --module " + dist + "/zek.qrb.so\") ;;\n"
+             "  *) echo \"simulator arguments: $*\" >&2; exit 9;;\n"
+             "esac\n"
+             "for last; do :; done\n"
+             "exec " ZEK_SIM_BINARY " --target native --module " ZEK_SIM_MODULE " -- \"$last\"\n");
+    const std::string path = Write("p.sim", program);
+    const RunResult native = Sim({path});
+    ASSERT_EQ(native.status, 0) << native.err;
+
+    const RunResult single = Sim({"--dist", dist, "--target", "arm-eabi5", path});
+    EXPECT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(single.out, native.out);
+
+    const RunResult run = Sim({"--compare", "--dist", dist, path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, native.out + "-- same output on native, arm-eabi4, arm-eabi5\n"
+                                    "-- windows skipped: " + dist + "/zek.qrb not found\n");
+}
+
+TEST_F(CommandLine, CompareReportsADifferenceWithStatusOne)
+{
+    const std::string dist = FakeDist("#!/bin/sh\n"
+                                      "echo 'init                              result 0'\n");
+    const RunResult run = Sim({"--compare", "--dist", dist, Write("p.sim", program)});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("-- arm-eabi4 differs from native:\n   line 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("-- arm-eabi5 differs from native:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("-- same output on native\n"), std::string::npos) << run.out;
+}
+
+TEST_F(CommandLine, CompareReportsAFailedTarget)
+{
+    const std::string dist = FakeDist("#!/bin/sh\necho 'no such processor' >&2\nexit 1\n");
+    const RunResult run = Sim({"--compare", "--dist", dist, Write("p.sim", program)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("-- arm-eabi4 failed (exit status 1): no such processor\n"), std::string::npos)
+        << run.out;
+}
+
+TEST_F(CommandLine, ListsTheModulesTable)
+{
+    const RunResult run = Sim({"--list"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("SQCF  ZEK Sequencer Compare File  File: WordFile[256], Mask: WordIn, "
+                           "Source: WordFile[256], Control: Control\n"),
+              std::string::npos) << run.out;
+}
+
+} // namespace

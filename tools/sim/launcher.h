@@ -1,0 +1,46 @@
+// Where each target's deliverable and simulator lie, and how to start a
+// simulator for a target this executable cannot load itself: the cross-built
+// simulator of that target under its emulator, with the deliverable's path.
+#ifndef ZEK_SIM_LAUNCHER_H
+#define ZEK_SIM_LAUNCHER_H
+
+#include <string>
+#include <vector>
+
+namespace zeksim {
+
+struct LaunchSettings {
+    std::string dist;          // --dist, or ""
+    std::string module;        // --module, or ""
+    std::vector<std::string> passOn; // options every run gets (--json, --trace, --list)
+};
+
+// The targets in the order --compare runs them.
+const std::vector<std::string> &AllTargets();
+
+// Whether this executable loads the target's deliverable itself.
+bool RunsInProcess(const std::string &target);
+
+// The deliverable for a target; "" with `why` filled when none is known.
+std::string ModulePath(const std::string &target, const LaunchSettings &settings, std::string *why);
+
+// The command that runs the program on a target in a separate process; false
+// with `why` filled when the deliverable, the simulator or the emulator is
+// missing.
+bool TargetCommand(const std::string &target, const LaunchSettings &settings,
+                   const std::string &program, std::vector<std::string> *command, std::string *why);
+
+// Replaces this process with the command (returns only on failure).
+void ExecCommand(const std::vector<std::string> &command);
+
+struct RunResult {
+    int status = -1; // exit status, or -1 when it did not run or died
+    std::string out;
+    std::string err;
+};
+
+RunResult RunCommand(const std::vector<std::string> &command);
+
+} // namespace zeksim
+
+#endif

@@ -1,0 +1,140 @@
+// A simulator program: controller data declared by name, rungs, and the steps
+// (install, mode changes, data changes, scans) in the order the file gives
+// them.  Parsing needs no module; the rungs are checked against a module's
+// own table later (see simulator.h).
+#ifndef ZEK_SIM_PROGRAM_H
+#define ZEK_SIM_PROGRAM_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace zeksim {
+
+// Where user data may lie in the host's controller data area.  The top
+// kGuardBytes stay free so that a handler reading a file past its declared
+// end (a sequencer reads up to element 255) never leaves the area.
+struct DataArea {
+    uint32_t first; // first usable byte
+    uint32_t end;   // one past the last usable byte
+};
+
+enum class DataKind { Word, Single, File, Control };
+
+const char *KindName(DataKind kind);
+
+struct Declaration {
+    std::string name;
+    DataKind kind = DataKind::Word;
+    int line = 0;
+    int column = 0;           // of the name
+    uint32_t offset = 0;      // byte offset in controller data
+    bool explicitOffset = false;
+    int words = 1;            // size in 16-bit words (a single is two)
+    std::vector<uint16_t> initial; // initial words, `words` of them
+};
+
+// Status items of the math status block that a program may set or test.
+enum class StatusItem { None, Flags, OverflowSelect, MathRegister, Fault };
+
+// Fields of a control element.
+enum ControlField { kControlStatus = 0, kControlLength = 1, kControlPosition = 2 };
+
+// A reference to controller data: a whole declaration, one word of it (a
+// file element or a control field), or one bit of such a word; or a status
+// item.
+struct DataRef {
+    int decl = -1;       // index into Program::data; -1 for a status item
+    int element = -1;    // word index inside the declaration; -1 for the whole
+    int bit = -1;        // 0..15; -1 for a word or a whole declaration
+    StatusItem status = StatusItem::None;
+    std::string text;    // as written
+};
+
+struct Literal {
+    bool isSingle = false;
+    int64_t integer = 0;     // an integer literal's value (hex and binary unsigned)
+    bool unsignedForm = false; // written in hex or binary
+    float single = 0.0f;
+    std::string text;
+};
+
+struct OperandSpec {
+    bool isLiteral = false;
+    Literal literal;
+    DataRef ref;
+    int column = 0;
+    std::string text;
+};
+
+// A rung's input condition: a literal, or one bit of data (maybe inverted).
+struct Condition {
+    bool isLiteral = true;
+    bool value = true;
+    bool negate = false;
+    DataRef ref;
+    std::string text; // "" when the rung has no condition (always true)
+};
+
+struct Rung {
+    int line = 0;
+    int column = 0;       // of the mnemonic
+    std::string mnemonic;
+    std::vector<OperandSpec> operands;
+    Condition condition;
+    std::string text;     // the rung as written, without the keyword
+};
+
+// One change of data or status between scans.
+struct Assignment {
+    DataRef target;
+    std::vector<Literal> values;
+    bool toggle = false; // invert a bit instead of setting it
+};
+
+enum class StepKind { Init, Mode, Deinstall, Set, Scan, Trace };
+
+struct Step {
+    StepKind kind = StepKind::Init;
+    int line = 0;
+    int32_t number = 0;        // Init options; Mode number; Scan count
+    bool flag = false;         // Trace on
+    std::vector<Assignment> assignments; // Set: one; Scan: the toggles before each scan
+    int rungCount = 0;         // Scan: the rungs written before it
+    std::string text;          // the statement as written, for the report
+};
+
+struct Program {
+    std::string path;
+    std::vector<Declaration> data;
+    std::vector<Rung> rungs;
+    std::vector<Step> steps;
+};
+
+// One problem found in a program, with where it is.
+struct Problem {
+    int line = 0;
+    int column = 0;
+    std::string message;
+};
+
+// "file:line:column: error: message"
+std::string FormatProblem(const std::string &path, const Problem &problem);
+
+// Parses program text.  Returns false and fills `problems` (in line order)
+// when the text is not a valid program.
+bool ParseProgram(const std::string &path, const std::string &text, const DataArea &area,
+                  Program *program, std::vector<Problem> *problems);
+
+// The mode names a program may use, with their numbers.
+bool ModeNumber(const std::string &name, int32_t *mode);
+std::string ModeName(int32_t mode);
+
+// The shortest decimal text that reads back as the same single: "8.1",
+// "0.33333334", "32768.0", "1e+20", "-0.0", "inf", "nan".
+std::string SingleText(float value);
+
+} // namespace zeksim
+
+#endif

@@ -1,0 +1,114 @@
+// Runs a parsed program on a loaded module through our host: checks each rung
+// against the module's own definition table, then carries out the steps and
+// records what each one did.
+#ifndef ZEK_SIM_SIMULATOR_H
+#define ZEK_SIM_SIMULATOR_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "program.h"
+
+namespace zeksim {
+
+// The user's part of the host's controller data.
+DataArea HostDataArea();
+
+// One word or single of controller data that changed.
+struct Change {
+    std::string name;     // "product", "steps[3]", "seq.status", "@0x0140"
+    bool isSingle = false;
+    uint16_t word = 0;
+    uint32_t bits = 0;    // a single's bits
+    bool isStatusWord = false; // a control element's status word
+    std::string note;     // its bits by name
+};
+
+// The math status as the program sees it.
+struct StatusView {
+    uint16_t flags = 0;   // word 0
+    uint16_t high = 0;    // math register word 7
+    uint16_t low = 0;     // math register word 6
+    bool fault = false;   // word 10 bit 14
+};
+
+struct RungRecord {
+    int index = 0;        // 1-based
+    int line = 0;
+    std::string text;
+    bool enable = true;
+    std::vector<Change> changes;
+    StatusView status;
+    std::vector<std::string> messages;
+};
+
+enum class EventKind { Init, Mode, Deinstall, Set, Scan };
+
+struct Event {
+    EventKind kind = EventKind::Init;
+    int line = 0;
+    std::string text;       // the statement as written
+    int32_t number = 0;     // Init options, new mode, scan number
+    int32_t fromMode = 0;   // Mode
+    int32_t result = 0;     // entry function result (Init, Mode, Deinstall)
+    std::vector<std::string> messages;
+    std::vector<std::string> toggled;   // Scan: "start.0=1"
+    std::vector<Change> changes;        // Scan
+    StatusView status;                  // Scan
+    bool traced = false;                // Scan: rungs holds one record per rung
+    std::vector<RungRecord> rungs;
+};
+
+// A message without the newline its binding adds (Linux after, Windows before).
+std::string MessageText(const std::string &raw);
+
+class Simulator {
+public:
+    Simulator(const Program &program, zekhost::ModuleHost &host);
+
+    // Resolves every rung against the module's table; false with problems
+    // when a mnemonic, an operand count or an operand kind does not fit.
+    bool Check(std::vector<Problem> *problems);
+
+    // Carries out the program; `forceTrace` reports every rung of every scan.
+    std::vector<Event> Run(bool forceTrace);
+
+    // Display names of all data cells, for the report's column width.
+    size_t NameWidth() const;
+
+private:
+    struct Cell {
+        std::string name;
+        uint32_t offset;
+        bool isSingle;
+        bool isControlStatus;
+    };
+    struct BoundRung {
+        int row = -1;
+        std::vector<uint16_t> typeCodes;
+    };
+
+    uint32_t WordOffset(const DataRef &ref) const;
+    bool ReadBit(const DataRef &ref);
+    void WriteBit(const DataRef &ref, bool value);
+    void Apply(const Assignment &assignment, std::vector<std::string> *toggled);
+    Operand MakeOperand(const OperandSpec &spec);
+    std::vector<Change> Changes(const std::vector<uint8_t> &before);
+    StatusView Status();
+    std::vector<std::string> TakeMessages();
+    bool CheckOperand(const Rung &rung, size_t index, const zekhost::TableRow &row,
+                      std::vector<Problem> *problems);
+
+    const Program &program_;
+    zekhost::ModuleHost &host_;
+    std::vector<Cell> cells_;
+    std::vector<BoundRung> bound_;
+    int32_t mode_ = 1; // the module starts in PROG
+};
+
+} // namespace zeksim
+
+#endif
