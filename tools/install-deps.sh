@@ -11,6 +11,8 @@ packages=(
   qemu-user                  # qemu-arm, qemu-i386
   googletest                 # the test framework, built from source per target
   libbenchmark-dev valgrind  # benchmarks and instruction counts
+  clang libclang-rt-14-dev   # the fuzzers (libFuzzer, ASan, UBSan)
+  clang-tidy cppcheck        # make lint
 )
 
 missing=()
