@@ -104,9 +104,7 @@ lint: deps
 	@cmake -S . -B $(BUILD)/lint -DZEK_TARGET=native -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
 	  > $(BUILD)/lint/configure.log 2>&1 || { cat $(BUILD)/lint/configure.log; exit 1; }
 	@bash mk/verify-module-flags.sh $(BUILD)
-	@# clang's front end does not know GCC's noipa attribute, and the module is
-	@# built by GCC only, so that diagnostic is not clang-tidy's to give.
-	@clang-tidy -p $(BUILD)/lint --quiet --warnings-as-errors='*' --extra-arg=-Wno-unknown-attributes \
+	@clang-tidy -p $(BUILD)/lint --quiet --warnings-as-errors='*' \
 	  $(LINT_LINUX_SOURCES) 2> $(BUILD)/lint/clang-tidy.log || { cat $(BUILD)/lint/clang-tidy.log; exit 1; }
 	@clang-tidy --quiet --warnings-as-errors='*' $(LINT_WINDOWS_SOURCES) -- -std=c++20 \
 	  --target=i686-w64-mingw32 -DZEK_BINDING_WINDOWS -ffreestanding 2>> $(BUILD)/lint/clang-tidy.log \

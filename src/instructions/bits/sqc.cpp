@@ -36,15 +36,20 @@ enum : int16_t { kLastPosition = 255 };
 // These two are the only accesses to it, one byte at a time, low byte first;
 // volatile keeps a compiler from merging the bytes into a word access where
 // the target would allow one, and out of line the binary check can see them.
-__attribute__((noipa)) uint16_t ReadControlWord(const volatile uint8_t *control, unsigned word)
+#if defined(__clang__)
+#define ZEK_OUT_OF_LINE __attribute__((noinline))
+#else
+#define ZEK_OUT_OF_LINE __attribute__((noipa)) // also no cloning
+#endif
+
+ZEK_OUT_OF_LINE uint16_t ReadControlWord(const volatile uint8_t *control, unsigned word)
 {
     const unsigned low = control[2 * word];
     const unsigned high = control[2 * word + 1];
     return static_cast<uint16_t>(low | (high << 8));
 }
 
-__attribute__((noipa)) void WriteControlWord(volatile uint8_t *control, unsigned word,
-                                             uint16_t value)
+ZEK_OUT_OF_LINE void WriteControlWord(volatile uint8_t *control, unsigned word, uint16_t value)
 {
     control[2 * word] = static_cast<uint8_t>(value & 0xFFu);
     control[2 * word + 1] = static_cast<uint8_t>(value >> 8);
