@@ -41,6 +41,10 @@ set(ZEK_MODULE_FLAGS
   -Wall -Wextra -Wconversion -Wshadow -Werror
 )
 
+# Optimisation of the module, whatever the build type: chosen by measured
+# instruction counts and size on the ARM builds (see BENCHMARKS.md).
+set(ZEK_MODULE_OPTIMIZATION -O2 CACHE STRING "optimisation flag of the module")
+
 function(zek_add_module target output_name)
   if(ZEK_TARGET STREQUAL "windows-dll")
     add_library(${target} SHARED ${ZEK_MODULE_SOURCES} ${ZEK_WINDOWS_BINDING_SOURCES}
@@ -67,6 +71,11 @@ function(zek_add_module target output_name)
       # from libgcc, linked in statically.
       target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--no-undefined
         -Wl,-z,noexecstack -Wl,--hash-style=both)
+      # libgcc brings __aeabi_dmul twice (a weak multiply-only copy and the
+      # strong one beside the divide); dropping unreferenced sections drops
+      # the dead copy and any unused function of ours.
+      target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+      target_link_options(${target} PRIVATE -Wl,--gc-sections)
       target_link_libraries(${target} PRIVATE gcc)
     endif()
     if(ZEK_TARGET STREQUAL "arm-eabi4")
@@ -80,5 +89,6 @@ function(zek_add_module target output_name)
       target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
   endif()
+  target_compile_options(${target} PRIVATE ${ZEK_MODULE_OPTIMIZATION})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name} PREFIX "" SUFFIX "")
 endfunction()

@@ -51,13 +51,31 @@ static inline double OperandNumber(const Operand *operand)
     return static_cast<double>(OperandWord(operand));
 }
 
+constexpr uint64_t kDoubleSignBit = 0x8000000000000000ull;
+constexpr uint64_t kDoubleInfinityBits = 0x7FF0000000000000ull;
+
+// value == 0.0 and value < 0.0 as IEEE comparisons (a NaN is neither), read
+// from the bits: on the soft-float targets a comparison is a library call.
+static inline bool DoubleIsZero(double value)
+{
+    return (BitsFromDouble(value) & ~kDoubleSignBit) == 0;
+}
+
+static inline bool DoubleIsNegative(double value)
+{
+    const uint64_t bits = BitsFromDouble(value);
+    return (bits & kDoubleSignBit) != 0 && (bits & ~kDoubleSignBit) - 1 < kDoubleInfinityBits;
+}
+
 // The single-range limit of MUL and DIV: the double nearest to 3.4028237e38,
 // a little above 2^128 (so not the largest single).  A result beyond it sets
 // the overflow flag; 2^128 itself does not, though it stores as an infinity.
+// Compared as magnitude bits, which order like the values; a NaN is beyond
+// the infinities there and compares false, as in IEEE.
 static inline bool BeyondSingleRange(double value)
 {
-    const double limit = DoubleFromBits(0x47F00000026DCFC0ull);
-    return value > limit || value < -limit;
+    const uint64_t magnitude = BitsFromDouble(value) & ~kDoubleSignBit;
+    return magnitude > 0x47F00000026DCFC0ull && magnitude <= kDoubleInfinityBits;
 }
 
 // Truncation toward zero into 32 bits: NaN gives 0, values beyond the range
@@ -69,6 +87,19 @@ int32_t TruncateToInt32(double value);
 // builds store the same bits whatever their NaN propagation.
 uint32_t SingleBitsNearest(double value);
 
+// The single nearest to a 32-bit integer (ties to even), by integer
+// arithmetic alone: the same bits as widening the integer to double and
+// rounding that to single, without the floating-point library.
+uint32_t SingleBitsFromInteger(int32_t value);
+
+// The single nearest to dividend / divisor for 16-bit integers, divisor not 0,
+// by integer arithmetic alone.  Rounding the double quotient to single gives
+// the same bits: a double keeps more than twice a single's precision, so its
+// own rounding never moves a quotient across a single rounding boundary.
+// A zero dividend gives the zero the double quotient has (-0.0 for a negative
+// divisor).
+uint32_t SingleBitsOfQuotient(int32_t dividend, int32_t divisor);
+
 // Stores one 16-bit word at the operand's address.
 static inline void StoreWord(const Operand *operand, uint16_t word)
 {
@@ -79,6 +110,12 @@ static inline void StoreWord(const Operand *operand, uint16_t word)
 static inline void StoreSingle(const Operand *operand, double value)
 {
     *static_cast<uint32_t *>(operand->address) = SingleBitsNearest(value);
+}
+
+// Stores a single, given as its bits, at the operand's address.
+static inline void StoreSingleBits(const Operand *operand, uint32_t bits)
+{
+    *static_cast<uint32_t *>(operand->address) = bits;
 }
 
 #endif

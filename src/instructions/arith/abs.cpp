@@ -1,7 +1,8 @@
 // ABS: Dest = |Source|.
 //
 // Source: a 16-bit integer or a single, widened to double; the magnitude is
-//   the double with its sign bit cleared (-0.0 gives +0.0).
+//   the double with its sign bit cleared (-0.0 gives +0.0).  An integer
+//   source takes its magnitude in 32-bit integers instead, to the same result.
 // Single Dest: the magnitude as a single (exact for every source).
 // Integer Dest: the magnitude truncated toward zero to 32 bits, its low 16
 //   bits stored with no range check (NaN gives 0, 2^31 and beyond -1).  The
@@ -22,19 +23,25 @@ int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand
     const Operand *source = &operands[0];
     const Operand *dest = &operands[1];
 
-    const bool integerMinimum = !OperandIsFloat(source) && OperandWord(source) == -32768;
-    if (integerMinimum)
-        SetFlags(&status, kFlagOverflow);
+    // Integer source: its magnitude (at most 32768) is exact as an integer and
+    // as a single, so no floating-point call is made.
+    if (!OperandIsFloat(source)) {
+        const int32_t word = OperandWord(source);
+        if (word == -32768)
+            SetFlags(&status, kFlagOverflow);
+        const int32_t magnitude = word < 0 ? -word : word;
+        if (OperandIsFloat(dest))
+            StoreSingleBits(dest, SingleBitsFromInteger(magnitude));
+        else
+            StoreWord(dest, LowWord(magnitude)); // 32768 stores as 0x8000, the source itself
+        return 1;
+    }
 
     const double magnitude =
         DoubleFromBits(BitsFromDouble(OperandNumber(source)) & ~(1ull << 63));
 
-    if (OperandIsFloat(dest)) {
+    if (OperandIsFloat(dest))
         StoreSingle(dest, magnitude);
-        return 1;
-    }
-    if (integerMinimum)
-        StoreWord(dest, OperandBits16(source));
     else
         StoreWord(dest, LowWord(TruncateToInt32(magnitude)));
     return 1;

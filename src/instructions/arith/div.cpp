@@ -1,6 +1,7 @@
 // DIV: Dest = Src A / Src B.
 //
-// Sources: 16-bit integers or singles, in any mix, widened to double.
+// Sources: 16-bit integers or singles, in any mix, widened to double.  Two
+//   integer sources divide in 32-bit integers instead, to the same results.
 // Division by zero (either zero): Dest 32767, or +infinity for a single
 //   Dest; V and the fault bit; for an integer Dest the math register becomes
 //   32767 : 0.
@@ -22,49 +23,31 @@
 #include "../number_forms.h"
 #include "arith_status.h"
 
-int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand *operands)
+// Division by zero, whatever the dividend.
+static void StoreDivisionByZero(const MathStatusWords *status, const Operand *dest)
 {
-    MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, 3, &status))
-        return 1;
-
-    const Operand *srcA = &operands[0];
-    const Operand *srcB = &operands[1];
-    const Operand *dest = &operands[2];
-
-    const double dividend = OperandNumber(srcA);
-    const double divisor = OperandNumber(srcB);
-
-    // A NaN divisor compares unequal to zero and goes on to a NaN quotient.
-    if (divisor == 0.0) {
-        if (OperandIsFloat(dest)) {
-            StoreSingle(dest, __builtin_inf());
-        } else {
-            StoreWord(dest, 0x7FFFu);
-            LoadMathRegister(&status, 0x0000u, 0x7FFFu);
-        }
-        ReportOverflow(&status);
-        return 1;
-    }
-
     if (OperandIsFloat(dest)) {
-        const double quotient = dividend / divisor;
-        if (BeyondSingleRange(quotient))
-            ReportOverflow(&status);
-        if (quotient == 0.0)
-            SetFlags(&status, kFlagZero);
-        else if (quotient < 0.0)
-            SetFlags(&status, kFlagSign);
-        StoreSingle(dest, quotient);
-        return 1;
+        StoreSingleBits(dest, 0x7F800000u);
+    } else {
+        StoreWord(dest, 0x7FFFu);
+        LoadMathRegister(status, 0x0000u, 0x7FFFu);
     }
+    ReportOverflow(status);
+}
 
-    const int32_t truncated = TruncateToInt32(dividend / divisor);
-    // In double even for integer sources: with single sources only the
-    // integer part of the remainder takes part in the rounding test.
-    const int32_t remainder =
-        TruncateToInt32(dividend - static_cast<double>(truncated) * divisor);
+// A quotient at the limit is stored as it is, never rounded.
+static bool QuotientAtLimit(int32_t truncated)
+{
+    return truncated >= 32767 || truncated <= -32768;
+}
 
+// Integer Dest, from the truncated quotient and its remainder: the range
+// limit, the math register, then the wrap or the rounding, the flags and the
+// store.  `roundStep` is what rounding to nearest adds to the quotient: +1,
+// -1, or 0 when the remainder is below the half.
+static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest,
+                              int32_t truncated, int32_t remainder, int32_t roundStep)
+{
     int32_t result = truncated;
     bool overflowed = false;
     if (truncated > 32767) {
@@ -75,16 +58,99 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         overflowed = true;
     }
     if (overflowed)
-        ReportOverflow(&status);
+        ReportOverflow(status);
     if (truncated < 0)
-        SetFlags(&status, kFlagSign);
+        SetFlags(status, kFlagSign);
 
-    LoadMathRegister(&status, LowWord(remainder), LowWord(result));
+    LoadMathRegister(status, LowWord(remainder), LowWord(result));
 
-    const bool atLimit = truncated >= 32767 || truncated <= -32768;
-    if (overflowed && WrapSelected(&status)) {
+    if (overflowed && WrapSelected(status)) {
         result = truncated;
-    } else if (remainder != 0 && !atLimit) {
+    } else if (roundStep != 0 && !QuotientAtLimit(truncated)) {
+        result += roundStep;
+        if (result < 0)
+            SetFlags(status, kFlagSign);
+    }
+
+    const uint16_t stored = LowWord(result);
+    if (stored == 0)
+        SetFlags(status, kFlagZero);
+    StoreWord(dest, stored);
+}
+
+int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand *operands)
+{
+    MathStatusWords status;
+    if (!BeginGatedInstruction(enable, operandCount, 3, &status))
+        return 1;
+
+    const Operand *srcA = &operands[0];
+    const Operand *srcB = &operands[1];
+    const Operand *dest = &operands[2];
+
+    // Integer sources: for 16-bit operands the 32-bit integer quotient,
+    // remainder and half test equal those of the double computation, so no
+    // floating-point call is made.
+    if (!OperandIsFloat(srcA) && !OperandIsFloat(srcB)) {
+        const int32_t dividend = OperandWord(srcA);
+        const int32_t divisor = OperandWord(srcB);
+        if (divisor == 0) {
+            StoreDivisionByZero(&status, dest);
+            return 1;
+        }
+        const bool negative = (dividend < 0) != (divisor < 0);
+        if (OperandIsFloat(dest)) {
+            if (dividend == 0)
+                SetFlags(&status, kFlagZero);
+            else if (negative)
+                SetFlags(&status, kFlagSign);
+            StoreSingleBits(dest, SingleBitsOfQuotient(dividend, divisor));
+            return 1;
+        }
+        const int32_t truncated = dividend / divisor;
+        const int32_t remainder = dividend % divisor;
+        // |divisor / remainder| below 2, or exactly 2 with the signs of a
+        // positive quotient (2 x remainder equal to the divisor).
+        const int32_t twiceRemainder = 2 * remainder;
+        const bool roundsAway = remainder != 0 &&
+            ((twiceRemainder < 0 ? -twiceRemainder : twiceRemainder) >
+                 (divisor < 0 ? -divisor : divisor) ||
+             twiceRemainder == divisor);
+        StoreWordQuotient(&status, dest, truncated, remainder,
+                          roundsAway ? (negative ? -1 : 1) : 0);
+        return 1;
+    }
+
+    const double dividend = OperandNumber(srcA);
+    const double divisor = OperandNumber(srcB);
+
+    // A NaN divisor compares unequal to zero and goes on to a NaN quotient.
+    if (DoubleIsZero(divisor)) {
+        StoreDivisionByZero(&status, dest);
+        return 1;
+    }
+
+    if (OperandIsFloat(dest)) {
+        const double quotient = dividend / divisor;
+        if (BeyondSingleRange(quotient))
+            ReportOverflow(&status);
+        if (DoubleIsZero(quotient))
+            SetFlags(&status, kFlagZero);
+        else if (DoubleIsNegative(quotient))
+            SetFlags(&status, kFlagSign);
+        StoreSingle(dest, quotient);
+        return 1;
+    }
+
+    const int32_t truncated = TruncateToInt32(dividend / divisor);
+    // In double even for integer-valued singles: only the integer part of the
+    // remainder takes part in the rounding test.
+    const int32_t remainder =
+        TruncateToInt32(dividend - static_cast<double>(truncated) * divisor);
+
+    // The half test costs a double division: only where rounding can apply.
+    int32_t roundStep = 0;
+    if (remainder != 0 && !QuotientAtLimit(truncated)) {
         // |divisor / remainder| is 1 past the half, 2 at or below it; only an
         // exact positive half (2 x remainder equal to the divisor, signs
         // included) rounds, so halves go toward +infinity.
@@ -93,16 +159,11 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         const bool ratioTwo = ratio == 2 || ratio == -2;
         if (ratioOne || (ratioTwo && 2.0 * static_cast<double>(remainder) == divisor)) {
             const bool negative =
-                truncated < 0 || (truncated == 0 && (dividend < 0.0) != (divisor < 0.0));
-            result = negative ? result - 1 : result + 1;
-            if (result < 0)
-                SetFlags(&status, kFlagSign);
+                truncated < 0 ||
+                (truncated == 0 && DoubleIsNegative(dividend) != DoubleIsNegative(divisor));
+            roundStep = negative ? -1 : 1;
         }
     }
-
-    const uint16_t stored = LowWord(result);
-    if (stored == 0)
-        SetFlags(&status, kFlagZero);
-    StoreWord(dest, stored);
+    StoreWordQuotient(&status, dest, truncated, remainder, roundStep);
     return 1;
 }

@@ -1,7 +1,8 @@
 // MUL: Dest = Src A x Src B.
 //
 // Sources: 16-bit integers or singles, in any mix, widened to double; the
-//   product is formed in double (exact for every pair of sources).
+//   product is formed in double (exact for every pair of sources).  Two
+//   integer sources multiply in 32-bit integers instead, to the same result.
 // Single Dest: the product rounded to the nearest single; beyond the
 //   single-range limit it becomes an infinity and sets V and the fault bit.
 //   Z and S describe the double product (a NaN sets neither).
@@ -26,21 +27,39 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
     const Operand *srcB = &operands[1];
     const Operand *dest = &operands[2];
 
-    const double product = OperandNumber(srcA) * OperandNumber(srcB);
+    // Integer sources: the product of two 16-bit integers (at most 2^30) is
+    // exact in 32 bits, as it is in double, so no floating-point call is made.
+    const bool integerSources = !OperandIsFloat(srcA) && !OperandIsFloat(srcB);
 
     if (OperandIsFloat(dest)) {
+        if (integerSources) {
+            const int32_t wordA = OperandWord(srcA);
+            const int32_t wordB = OperandWord(srcB);
+            const int32_t product = wordA * wordB;
+            if (product == 0)
+                SetFlags(&status, kFlagZero);
+            else if (product < 0)
+                SetFlags(&status, kFlagSign);
+            // Zero times a negative number is -0.0 in double.
+            const uint32_t zeroSign = product == 0 && (wordA < 0) != (wordB < 0) ? 0x80000000u : 0u;
+            StoreSingleBits(dest, SingleBitsFromInteger(product) | zeroSign);
+            return 1;
+        }
+        const double product = OperandNumber(srcA) * OperandNumber(srcB);
         if (BeyondSingleRange(product))
             ReportOverflow(&status);
         // From the double: a product that underflows to a stored 0.0 is not zero.
-        if (product == 0.0)
+        if (DoubleIsZero(product))
             SetFlags(&status, kFlagZero);
-        else if (product < 0.0)
+        else if (DoubleIsNegative(product))
             SetFlags(&status, kFlagSign);
         StoreSingle(dest, product);
         return 1;
     }
 
-    const int32_t whole = TruncateToInt32(product);
+    const int32_t whole = integerSources
+        ? OperandWord(srcA) * OperandWord(srcB)
+        : TruncateToInt32(OperandNumber(srcA) * OperandNumber(srcB));
     uint16_t stored = LowWord(whole);
     if (whole < -32768 || whole > 32767) {
         ReportOverflow(&status);

@@ -1,0 +1,398 @@
+#include "bench_paths.h"
+
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <limits>
+#include <random>
+#include <set>
+
+namespace zekbench {
+
+namespace {
+
+using zekhost::ModuleHost;
+
+Operand I(int32_t value)
+{
+    return ModuleHost::IntegerOperand(static_cast<int16_t>(value));
+}
+
+Operand F(float value)
+{
+    return ModuleHost::SingleOperand(value);
+}
+
+Operand FBits(uint32_t bits)
+{
+    return ModuleHost::RawOperand(bits, nullptr, 1);
+}
+
+Operand Dest(ModuleHost &host, bool single)
+{
+    return single ? host.SingleDest(kDest) : host.WordDest(kDest);
+}
+
+Path P(std::string name, std::string mnemonic, std::vector<Operand> operands, uint16_t select = 0)
+{
+    Path path;
+    path.name = std::move(name);
+    path.mnemonic = std::move(mnemonic);
+    path.operands = std::move(operands);
+    path.select = select;
+    return path;
+}
+
+Path Ddv(std::string name, int32_t dividend, int32_t divisor, ModuleHost &host)
+{
+    Path path = P(std::move(name), "DDV", {I(divisor), host.WordDest(kDest)});
+    path.setMathRegister = true;
+    path.mathRegister = dividend;
+    return path;
+}
+
+Path Sqc(std::string name, const char *mnemonic, int32_t enable, uint16_t status, uint16_t length,
+         uint16_t position, uint16_t mask, uint16_t reference, ModuleHost &host)
+{
+    const bool file = strcmp(mnemonic, "SQCF") == 0;
+    Path path = P(std::move(name), mnemonic,
+                  {host.AddressOperand(kFile), I(static_cast<int16_t>(mask)),
+                   file ? host.AddressOperand(kReferenceFile) : I(static_cast<int16_t>(reference)),
+                   host.AddressOperand(kControl)});
+    path.enable = enable;
+    path.setControl = true;
+    path.control[0] = status;
+    path.control[1] = length;
+    path.control[2] = position;
+    return path;
+}
+
+constexpr uint16_t kWrap = 0x4000;
+
+// 16-bit values that reach every branch of the integer paths: zero, one,
+// the limits, the overflow boundary of MUL, and for every bit length the
+// values around its power of two (they decide the work of integer division).
+std::vector<int32_t> WordValues()
+{
+    std::set<int32_t> values = {0, 1, -1, 2, -2, 3, -3, 5, -5, 7, -7, 181, 182, -181, -182,
+                                255, 256, 300, -300, 32767, -32767, -32768, 12345, -12345};
+    for (int k = 2; k <= 14; ++k) {
+        for (int32_t v : {(1 << k) - 1, 1 << k, (1 << k) + 1}) {
+            values.insert(v);
+            values.insert(-v);
+        }
+    }
+    return {values.begin(), values.end()};
+}
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Singles that reach the special ways of the double routines: zeros,
+// subnormals, the extremes, infinities, NaN, exact and inexact quotients,
+// products beyond the single range and below it.
+std::vector<uint32_t> SingleValues()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<uint32_t> bits;
+    for (float v : {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 3.0f, 2.7f, -2.7f, 1.0f / 3.0f, 6.4f, 7.5f,
+                    1e-30f, -1e-30f, 1e20f, 1e30f, -1e30f, 3.4028235e38f, -3.4028235e38f,
+                    1.17549435e-38f, 1e-40f, 1e-45f, inf, -inf, 100000.0f, -100000.0f, 98303.0f,
+                    32767.5f, 32768.0f, -32768.5f, 3e9f, -3e9f, 18446744073709551616.0f, 40000.5f})
+        bits.push_back(Bits(v));
+    bits.push_back(0x7FC00000u); // NaN
+    bits.push_back(0xFFFFFFFFu); // NaN with a sign and a payload
+    return bits;
+}
+
+// Reproducible pseudo-random inputs (the generator's sequence is fixed by
+// the standard).
+struct Random {
+    std::mt19937 engine{20240601u};
+    uint32_t Next() { return static_cast<uint32_t>(engine()); }
+    int32_t Word() { return static_cast<int16_t>(Next() & 0xFFFFu); }
+    // A single of moderate exponent, either sign.
+    uint32_t ModerateSingle()
+    {
+        const uint32_t bits = Next();
+        const uint32_t exponent = 127 - 30 + (bits >> 8) % 60;
+        return (bits & 0x80000000u) | exponent << 23 | (Next() & 0x7FFFFFu);
+    }
+};
+
+std::string Name(const char *family, size_t index)
+{
+    return std::string(family) + "#" + std::to_string(index);
+}
+
+void AddArithmetic(std::vector<Path> &out, ModuleHost &host, const char *family,
+                   const char *mnemonic, const Operand &a, const Operand &b)
+{
+    for (int kind = 0; kind < 3; ++kind)
+        out.push_back(P(Name(family, out.size()), mnemonic, {a, b, Dest(host, kind == 2)},
+                        kind == 1 ? kWrap : 0));
+}
+
+} // namespace
+
+std::vector<Path> MainPaths(ModuleHost &host)
+{
+    std::vector<Path> paths = {
+        P("floor (empty handler)", "", {I(0), I(0), host.WordDest(kDest)}),
+        P("MUL int*int->int", "MUL", {I(3), I(4), host.WordDest(kDest)}),
+        P("MUL int*int->int overflow", "MUL", {I(300), I(300), host.WordDest(kDest)}),
+        P("MUL int*int->int overflow wrap", "MUL", {I(300), I(300), host.WordDest(kDest)}, kWrap),
+        P("MUL int*int->single", "MUL", {I(32767), I(-32767), host.SingleDest(kDest)}),
+        P("MUL single*single->int", "MUL", {F(2.7f), F(3.0f), host.WordDest(kDest)}),
+        P("MUL single*single->single", "MUL", {F(2.7f), F(3.0f), host.SingleDest(kDest)}),
+        P("MUL single*single->single overflow", "MUL", {F(1e20f), F(1e20f), host.SingleDest(kDest)}),
+        P("MUL int*single->int", "MUL", {I(300), F(2.5f), host.WordDest(kDest)}),
+        P("DIV int/int->int", "DIV", {I(7), I(2), host.WordDest(kDest)}),
+        P("DIV int/int->int overflow", "DIV", {I(-32768), I(-1), host.WordDest(kDest)}),
+        P("DIV int/int->int overflow wrap", "DIV", {I(-32768), I(-1), host.WordDest(kDest)}, kWrap),
+        P("DIV int/0", "DIV", {I(7), I(0), host.WordDest(kDest)}),
+        P("DIV int/int->single", "DIV", {I(1), I(3), host.SingleDest(kDest)}),
+        P("DIV single/single->int", "DIV", {F(7.5f), F(2.0f), host.WordDest(kDest)}),
+        P("DIV single/single->single", "DIV", {F(1.0f), F(3.0f), host.SingleDest(kDest)}),
+        P("DIV single/single->single overflow", "DIV", {F(1e30f), F(1e-30f), host.SingleDest(kDest)}),
+        Ddv("DDV", 100000, 7, host),
+        Ddv("DDV overflow", 1000000, 10, host),
+        Ddv("DDV /0", 100000, 0, host),
+        P("ABS int->int", "ABS", {I(-5), host.WordDest(kDest)}),
+        P("ABS int -32768->int", "ABS", {I(-32768), host.WordDest(kDest)}),
+        P("ABS int->single", "ABS", {I(-7), host.SingleDest(kDest)}),
+        P("ABS single->int", "ABS", {F(-2.7f), host.WordDest(kDest)}),
+        P("ABS single->single", "ABS", {F(-2.7f), host.SingleDest(kDest)}),
+        P("SCL int->int", "SCL", {I(100), I(5000), I(3), host.WordDest(kDest)}),
+        P("SCL int->single", "SCL", {I(100), I(3), I(0), host.SingleDest(kDest)}),
+        P("SCL single->int", "SCL", {F(1.5f), I(10000), I(0), host.WordDest(kDest)}),
+        P("SCP int->int", "SCP", {I(50), I(0), I(100), I(0), I(1000), host.WordDest(kDest)}),
+        P("SCP single->single", "SCP",
+          {F(12.5f), F(0.0f), F(100.0f), F(4.0f), F(20.0f), host.SingleDest(kDest)}),
+        P("SCP degenerate range", "SCP", {I(7), I(5), I(5), I(20), I(40), host.WordDest(kDest)}),
+        P("DCD", "DCD", {I(7), host.WordDest(kDest)}),
+        P("ENC one bit (0x8000)", "ENC", {I(-32768), host.WordDest(kDest)}),
+        P("ENC all bits (0xFFFF)", "ENC", {I(-1), host.WordDest(kDest)}),
+        P("ENC zero", "ENC", {I(0), host.WordDest(kDest)}),
+        Sqc("SQCW stepping", "SQCW", 1, 0x0000, 4, 2, 0x00FF, 0x0003, host),
+        Sqc("SQCW holding", "SQCW", 1, 0x8000, 4, 2, 0x00FF, 0x0003, host),
+        Sqc("SQCW input false", "SQCW", 0, 0x8000, 4, 2, 0x00FF, 0x0003, host),
+        Sqc("SQCF stepping", "SQCF", 1, 0x0000, 4, 2, 0x00FF, 0x0003, host),
+        P("SWP 1 word", "SWP", {host.AddressOperand(kFile), I(1)}),
+        P("SWP 128 words", "SWP", {host.AddressOperand(kFile), I(128)}),
+        P("MUL input false", "MUL", {I(3), I(4), host.WordDest(kDest)}),
+    };
+    paths.back().enable = 0;
+    return paths;
+}
+
+std::vector<std::string> CoveringFamilies()
+{
+    return {"mul-int", "div-int", "abs-int", "ddv", "dcd", "enc", "sqc", "swp",
+            "mul-single", "div-single", "abs-single", "scl", "scp"};
+}
+
+std::vector<Path> CoveringSet(ModuleHost &host, const std::string &family)
+{
+    std::vector<Path> out;
+    Random random;
+    const std::vector<int32_t> words = WordValues();
+    const std::vector<uint32_t> singles = SingleValues();
+    const char *name = family.c_str();
+
+    if (family == "mul-int" || family == "div-int") {
+        const char *mnemonic = family == "mul-int" ? "MUL" : "DIV";
+        for (int32_t a : words)
+            for (int32_t b : words)
+                AddArithmetic(out, host, name, mnemonic, I(a), I(b));
+        for (int i = 0; i < 4000; ++i)
+            AddArithmetic(out, host, name, mnemonic, I(random.Word()), I(random.Word()));
+    } else if (family == "mul-single" || family == "div-single") {
+        const char *mnemonic = family == "mul-single" ? "MUL" : "DIV";
+        for (uint32_t a : singles)
+            for (uint32_t b : singles)
+                AddArithmetic(out, host, name, mnemonic, FBits(a), FBits(b));
+        for (uint32_t a : singles)
+            for (int32_t b : {0, 1, -1, 3, 7, 32767, -32768}) {
+                AddArithmetic(out, host, name, mnemonic, FBits(a), I(b));
+                AddArithmetic(out, host, name, mnemonic, I(b), FBits(a));
+            }
+        for (int i = 0; i < 3000; ++i)
+            AddArithmetic(out, host, name, mnemonic, FBits(random.ModerateSingle()),
+                          FBits(random.ModerateSingle()));
+        for (int i = 0; i < 1000; ++i)
+            AddArithmetic(out, host, name, mnemonic, FBits(random.Next()), FBits(random.Next()));
+    } else if (family == "abs-int") {
+        for (int32_t a = -32768; a <= 32767; ++a)
+            for (bool single : {false, true})
+                out.push_back(P(Name(name, out.size()), "ABS", {I(a), Dest(host, single)}));
+    } else if (family == "abs-single") {
+        std::vector<uint32_t> sources = singles;
+        for (int i = 0; i < 5000; ++i)
+            sources.push_back(i % 2 ? random.Next() : random.ModerateSingle());
+        for (uint32_t a : sources)
+            for (bool single : {false, true})
+                out.push_back(P(Name(name, out.size()), "ABS", {FBits(a), Dest(host, single)}));
+    } else if (family == "ddv") {
+        // Per divisor, dividends that give each way of the handler: quotients
+        // at and inside both limits, remainders below, at and past the half
+        // of either sign, and the 32-bit extremes.
+        std::set<int32_t> divisors(words.begin(), words.end());
+        for (int i = 0; i < 300; ++i)
+            divisors.insert(random.Word());
+        for (int32_t d : divisors) {
+            const int64_t magnitude = d < 0 ? -int64_t{d} : d;
+            std::set<int64_t> dividends = {0, 1, -1, INT32_MIN, INT32_MAX, INT32_MIN + 1};
+            for (int64_t q : {0, 1, -1, 2, -2, 12345, -12345, 32766, -32767, 32767, -32768, 40000})
+                for (int64_t r : {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{2}, int64_t{-2},
+                                  int64_t{3}, magnitude / 2, -(magnitude / 2), magnitude / 2 + 1,
+                                  -(magnitude / 2 + 1), magnitude - 1, -(magnitude - 1)})
+                    dividends.insert(q * d + r);
+            for (int64_t m : dividends)
+                if (m >= INT32_MIN && m <= INT32_MAX)
+                    out.push_back(Ddv(Name(name, out.size()), static_cast<int32_t>(m), d, host));
+        }
+        for (int i = 0; i < 3000; ++i)
+            out.push_back(Ddv(Name(name, out.size()), static_cast<int32_t>(random.Next()),
+                              random.Word(), host));
+    } else if (family == "dcd" || family == "enc") {
+        const char *mnemonic = family == "dcd" ? "DCD" : "ENC";
+        for (int32_t a = -32768; a <= 32767; ++a)
+            out.push_back(P(Name(name, out.size()), mnemonic, {I(a), host.WordDest(kDest)}));
+    } else if (family == "sqc") {
+        for (const char *mnemonic : {"SQCW", "SQCF"})
+            for (int32_t enable : {0, 1})
+                for (uint16_t status : {0x0000, 0x8000, 0x0800, 0x7FFF})
+                    for (uint16_t length : {0, 1, 4, 255, 256, 0xFFFF, 0x8000})
+                        for (uint16_t position : {0, 1, 3, 4, 200, 254, 255, 256, 0xFFFF})
+                            for (uint16_t mask : {0x0000, 0x00FF, 0xFFFF})
+                                out.push_back(Sqc(Name(name, out.size()), mnemonic, enable, status,
+                                                  length, position, mask, 0x1004, host));
+    } else if (family == "swp") {
+        for (int32_t length : {-32768, -1, 0, 1, 2, 3, 64, 127, 128, 129, 32767})
+            out.push_back(P(Name(name, out.size()), "SWP", {host.AddressOperand(kFile), I(length)}));
+    } else if (family == "scl") {
+        const std::vector<int32_t> small = {0, 1, -1, 3, -3, 100, -5000, 4999, 5000, 10000,
+                                            20000, 32767, -32768};
+        for (int32_t s : small)
+            for (int32_t r : small)
+                for (int32_t o : small)
+                    for (bool single : {false, true})
+                        out.push_back(P(Name(name, out.size()), "SCL",
+                                        {I(s), I(r), I(o), Dest(host, single)}));
+        for (int i = 0; i < 3000; ++i) {
+            auto source = [&](int which) {
+                const uint32_t bits = random.Next();
+                if ((bits >> which & 1) == 0)
+                    return I(random.Word());
+                return FBits(i % 4 == 0 ? singles[random.Next() % singles.size()]
+                                        : random.ModerateSingle());
+            };
+            for (bool single : {false, true})
+                out.push_back(P(Name(name, out.size()), "SCL",
+                                {source(1), source(2), source(3), Dest(host, single)}));
+        }
+    } else if (family == "scp") {
+        for (int i = 0; i < 6000; ++i) {
+            const bool floats = i >= 3000;
+            auto source = [&]() {
+                if (!floats)
+                    return I(i % 3 == 0 ? words[random.Next() % words.size()] : random.Word());
+                return FBits(i % 4 == 0 ? singles[random.Next() % singles.size()]
+                                        : random.ModerateSingle());
+            };
+            std::vector<Operand> operands = {source(), source(), source(), source(), source()};
+            if (i % 10 == 1)
+                operands[2] = operands[1]; // equal input limits
+            if (i % 10 == 2)
+                operands[4] = operands[3]; // equal scale limits
+            for (bool single : {false, true}) {
+                std::vector<Operand> withDest = operands;
+                withDest.push_back(Dest(host, single));
+                out.push_back(P(Name(name, out.size()), "SCP", withDest));
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<Path> IntegerOnlyPaths(ModuleHost &host)
+{
+    // Values that take MUL, DIV and DDV along each of their integer ways:
+    // in range, both overflows, zero and negative results, exact quotients,
+    // remainders below, at and past the half, division by zero.
+    const std::vector<int32_t> words = {0, 1, -1, 2, -2, 3, -3, 7, -7, 181, 182, 255, 256,
+                                        300, -300, 32767, -32767, -32768};
+    std::vector<Path> out;
+    for (const char *mnemonic : {"MUL", "DIV"})
+        for (int32_t a : words)
+            for (int32_t b : words)
+                AddArithmetic(out, host, "integer", mnemonic, I(a), I(b));
+    for (int32_t d : {0, 1, -1, 2, -2, 3, -3, 7, -7, 10, 32767, -32768})
+        for (int32_t m : {0, 1, -1, 7, -7, 100000, -100000, 1000000, 65535, 327665, -98303,
+                          -98305, INT32_MIN, INT32_MAX})
+            out.push_back(Ddv(Name("integer", out.size()), m, d, host));
+    for (int32_t a = -32768; a <= 32767; a += a < -32760 || a > 32760 || (a > -8 && a < 8) ? 1 : 97)
+        for (const char *mnemonic : {"ABS", "DCD", "ENC"})
+            for (bool single : {false, true})
+                if (!single || strcmp(mnemonic, "ABS") == 0)
+                    out.push_back(P(Name("integer", out.size()), mnemonic, {I(a), Dest(host, single)}));
+    for (const char *mnemonic : {"SQCW", "SQCF"})
+        for (int32_t enable : {0, 1})
+            for (uint16_t status : {0x0000, 0x8000})
+                for (uint16_t length : {0, 4, 255, 256, 0xFFFF})
+                    for (uint16_t position : {0, 3, 4, 255, 256})
+                        for (uint16_t mask : {0x0000, 0xFFFF})
+                            out.push_back(Sqc(Name("integer", out.size()), mnemonic, enable, status,
+                                              length, position, mask, 0x1004, host));
+    for (Path &path : CoveringSet(host, "swp"))
+        out.push_back(path);
+    return out;
+}
+
+bool Open(Bench *bench, const std::string &modulePath, const std::string &floorPath)
+{
+    std::string error;
+    if (!bench->host.Load(modulePath, &error)) {
+        fprintf(stderr, "cannot load %s: %s\n", modulePath.c_str(), error.c_str());
+        return false;
+    }
+    bench->host.Start(0);
+    bench->host.SetMode(4); // RUN: the status block is held
+    bench->floorHandle = dlopen(floorPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (bench->floorHandle == nullptr) {
+        fprintf(stderr, "cannot load %s: %s\n", floorPath.c_str(), dlerror());
+        return false;
+    }
+    bench->floorHandler = dlsym(bench->floorHandle, "HandleNothing");
+    if (bench->floorHandler == nullptr) {
+        fprintf(stderr, "%s: no HandleNothing\n", floorPath.c_str());
+        return false;
+    }
+    for (int i = 0; i < 257; ++i) {
+        bench->host.SetWord(kFile + 2 * i, static_cast<uint16_t>(0x1000 + i));
+        bench->host.SetWord(kReferenceFile + 2 * i, static_cast<uint16_t>(0x2000 + i));
+    }
+    return true;
+}
+
+void *HandlerOf(Bench *bench, const Path &path)
+{
+    if (path.mnemonic.empty())
+        return bench->floorHandler;
+    const int row = bench->host.RowIndex(path.mnemonic);
+    return row < 0 ? nullptr : bench->host.Row(row).handler;
+}
+
+void Prepare(Bench *bench, const Path &path)
+{
+    bench->host.SetStatusWord(2, path.select);
+    BeforeCall(bench, path);
+}
+
+} // namespace zekbench

@@ -1,0 +1,78 @@
+// The paths every measurement of the module calls: named operand sets that
+// take each handler along one of its ways (integer sources, single sources,
+// overflow and the other special cases), and the covering sets of inputs the
+// worst-case counts run over.  The benchmark, the instruction counts and the
+// soft-float check all call the same paths, through the module's table.
+#ifndef ZEK_BENCH_BENCH_PATHS_H
+#define ZEK_BENCH_BENCH_PATHS_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace zekbench {
+
+// Where a path keeps its data in the host's controller data.
+constexpr uint32_t kDest = zekhost::ModuleHost::kUserDataOffset;
+constexpr uint32_t kControl = zekhost::ModuleHost::kUserDataOffset + 0x10;
+constexpr uint32_t kFile = zekhost::ModuleHost::kUserDataOffset + 0x400;
+constexpr uint32_t kReferenceFile = zekhost::ModuleHost::kUserDataOffset + 0x800;
+
+struct Path {
+    std::string name;     // e.g. "MUL int*int->int"
+    std::string mnemonic; // the table row; empty for the floor
+    int32_t enable = 1;
+    std::vector<Operand> operands;
+    uint16_t select = 0; // status word 2 during the calls
+    // State a call consumes, put back before every call.
+    bool setMathRegister = false;
+    int32_t mathRegister = 0;
+    bool setControl = false;
+    uint16_t control[3] = {0, 0, 0};
+};
+
+// The main paths, the floor first.
+std::vector<Path> MainPaths(zekhost::ModuleHost &host);
+
+// The covering set of one family of inputs (see CoveringFamilies), each input
+// one path.
+std::vector<Path> CoveringSet(zekhost::ModuleHost &host, const std::string &family);
+std::vector<std::string> CoveringFamilies();
+
+// Calls whose sources are all integers, along every integer way of MUL, DIV,
+// DDV, ABS and the bit instructions (into integer and single destinations):
+// the calls that must not reach the floating-point library.
+std::vector<Path> IntegerOnlyPaths(zekhost::ModuleHost &host);
+
+// A module loaded, serviced and in RUN, and the floor's handler.
+struct Bench {
+    zekhost::ModuleHost host;
+    void *floorHandle = nullptr;
+    void *floorHandler = nullptr;
+    explicit Bench(const zekhost::Target &target) : host(target) {}
+};
+// Loads both; prints the reason and returns false on failure.
+bool Open(Bench *bench, const std::string &modulePath, const std::string &floorPath);
+
+// The handler a path calls: its table row's, or the floor's.
+void *HandlerOf(Bench *bench, const Path &path);
+
+// Sets the state of the status block and controller data a path needs before
+// its calls, and before every call.
+void Prepare(Bench *bench, const Path &path);
+inline void BeforeCall(Bench *bench, const Path &path)
+{
+    if (path.setMathRegister)
+        bench->host.SetMathRegister(path.mathRegister);
+    if (path.setControl) {
+        for (int i = 0; i < 3; ++i)
+            bench->host.SetWord(kControl + 2 * i, path.control[i]);
+    }
+}
+
+} // namespace zekbench
+
+#endif

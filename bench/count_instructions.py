@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Instructions per handler call, counted reproducibly (independent of load).
+
+qemu: runs zek-count under qemu user mode, one guest instruction per
+  translation block, logging every block executed inside the module or the
+  floor object (-singlestep -d exec,nochain -dfilter).  Every call starts at a
+  handler entry, so the log splits into calls; the driver lists the calls in
+  the same order.  Counts cover the handler and everything it calls inside
+  the module (gate, helpers, the statically linked run-time routines), not the
+  caller's own call sequence.
+
+callgrind: runs zek-count under valgrind's callgrind; each main path is
+  collected alone and its handler's inclusive count is read from the dump.
+
+  count_instructions.py qemu EMULATOR DRIVER MODULE FLOOR TARGET MODE [ARG]
+  count_instructions.py callgrind DRIVER MODULE FLOOR TARGET CALLS
+MODE is --main, --covering FAMILY or --integer-only.  EMULATOR is the qemu
+command line, e.g. "qemu-arm -L /usr/arm-linux-gnueabi" or "qemu-x86_64".
+Prints one line per path (main) or a summary per family (covering):
+  tab-separated fields, a header line first.
+"""
+import collections
+import glob
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import threading
+
+
+def where(emulator, driver, module, floor, target):
+    out = subprocess.run(emulator + [driver, module, floor, target, "--where"],
+                         check=True, capture_output=True, text=True).stdout
+    ranges, entries = {}, {}
+    for line in out.splitlines():
+        fields = line.split()
+        if fields[0] in ("module", "floor"):
+            ranges[fields[0]] = (int(fields[1], 16), int(fields[2], 16))
+        elif fields[0] == "entry":
+            entries[int(fields[1], 16)] = fields[2]
+    return ranges, entries
+
+
+def symbols(module, nm):
+    """Sorted (address, name) of the module's code symbols, for attributing pcs."""
+    out = subprocess.run([nm, "-n", module], check=True, capture_output=True, text=True).stdout
+    table = []
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) == 3 and fields[1] in "tTwW":
+            table.append((int(fields[0], 16), fields[2]))
+    return table
+
+
+PC = re.compile(r"\[[0-9a-f]+/([0-9a-f]+)/")
+
+
+def qemu_calls(emulator, driver, module, floor, target, mode_args, want_pcs=False):
+    """Runs the driver once; returns [(call line, count, pcs or None)] and the ranges."""
+    ranges, entries = where(emulator, driver, module, floor, target)
+    (mlo, mhi), (flo, fhi) = ranges["module"], ranges["floor"]
+    with tempfile.TemporaryDirectory() as tmp:
+        fifo = os.path.join(tmp, "log")
+        os.mkfifo(fifo)
+        counts = []
+        pcs_per_call = []
+
+        def reader():
+            with open(fifo) as log:
+                current = -1
+                for line in log:
+                    m = PC.search(line)
+                    if not m:
+                        continue
+                    pc = int(m.group(1), 16)
+                    if pc in entries:
+                        counts.append(0)
+                        pcs_per_call.append(set() if want_pcs else None)
+                        current = len(counts) - 1
+                    if current < 0:
+                        continue  # the module's commands before the first call
+                    counts[current] += 1
+                    if want_pcs:
+                        pcs_per_call[current].add(pc)
+
+        thread = threading.Thread(target=reader)
+        thread.start()
+        qemu = emulator + ["-singlestep", "-d", "exec,nochain",
+                           "-dfilter", "%#x..%#x,%#x..%#x" % (mlo, mhi - 1, flo, fhi - 1),
+                           "-D", fifo]
+        plan = subprocess.run(qemu + [driver, module, floor, target] + mode_args,
+                              capture_output=True, text=True)
+        thread.join()
+        if plan.returncode != 0:
+            sys.exit("driver failed: " + plan.stderr)
+    calls = [line[5:] for line in plan.stdout.splitlines() if line.startswith("call ")]
+    if len(calls) != len(counts):
+        sys.exit("%d calls listed, %d counted" % (len(calls), len(counts)))
+    return list(zip(calls, counts, pcs_per_call)), ranges
+
+
+def path_name(call):
+    return call.split(" |")[0]
+
+
+def report_main(results):
+    per_path = collections.OrderedDict()
+    for call, count, _ in results:
+        per_path.setdefault(path_name(call), []).append(count)
+    floor = min(per_path.get("floor (empty handler)", [1]))
+    print("path\tinstructions/call\tratio to floor")
+    for name, counts in per_path.items():
+        spread = "" if min(counts) == max(counts) else " (%d..%d)" % (min(counts), max(counts))
+        print("%s\t%d%s\t%.1f" % (name, max(counts), spread, max(counts) / floor))
+
+
+def family_of(call):
+    name = path_name(call)
+    return name.split("#")[0]
+
+
+def report_covering(results):
+    """Per family and handler/operand kind: inputs, min, max and the input of the max."""
+    groups = collections.OrderedDict()
+    for call, count, _ in results:
+        detail = call.split(" |")[1].split()
+        kinds = " ".join("f" if d.startswith("f") else ("i" if d.startswith("0") else d)
+                         for d in detail if not d.startswith(("mr=", "control=", "enable")))
+        key = "%s [%s]" % (family_of(call), kinds)
+        groups.setdefault(key, []).append((count, call))
+    print("family [operand kinds]\tinputs\tmin\tmax\tdistinct counts\tinput of the max")
+    for key, items in groups.items():
+        counts = [c for c, _ in items]
+        worst = max(items, key=lambda item: item[0])
+        print("%s\t%d\t%d\t%d\t%d\t%s" % (key, len(items), min(counts), max(counts),
+                                          len(set(counts)), worst[1]))
+
+
+def callgrind(driver, module, floor, target, calls):
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "cg.out")
+        subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=no",
+                        "--callgrind-out-file=" + out, driver, module, floor, target,
+                        "--main", "--calls", str(calls)],
+                       check=True, capture_output=True, text=True)
+        dumps = sorted(glob.glob(out + ".*"), key=lambda p: int(p.rsplit(".", 1)[1]))
+        rows = []
+        for dump in dumps:
+            text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", dump],
+                                  check=True, capture_output=True, text=True).stdout
+            trigger = re.search(r"Trigger: Client Request: (.*)", text)
+            if not trigger:
+                continue
+            handler = host = None
+            for line in text.splitlines():
+                m = re.match(r"\s*([\d,]+) .*:(Handle\w+)(\(.*\))? \[", line)
+                if m and handler is None:
+                    handler = int(m.group(1).replace(",", ""))
+                m = re.match(r"\s*([\d,]+) .*zekhost::CallHandlerAt", line)
+                if m:
+                    host = int(m.group(1).replace(",", ""))
+            rows.append((trigger.group(1), handler / calls, host / calls))
+    floor = rows[0][1]
+    print("path\tinstructions/call in the handler\tratio to floor\twith the host's call")
+    for name, handler, host in rows:
+        print("%s\t%g\t%.1f\t%g" % (name, handler, handler / floor, host))
+
+
+def main(argv):
+    if len(argv) >= 8 and argv[1] == "qemu":
+        emulator = shlex.split(argv[2])
+        driver, module, floor, target = argv[3:7]
+        mode_args = argv[7:]
+        results, _ = qemu_calls(emulator, driver, module, floor, target, mode_args)
+        if mode_args[0] == "--main":
+            report_main(results)
+        else:
+            report_covering(results)
+    elif len(argv) == 7 and argv[1] == "callgrind":
+        callgrind(argv[2], argv[3], argv[4], argv[5], int(argv[6]))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

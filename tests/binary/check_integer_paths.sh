@@ -1,0 +1,106 @@
+#!/bin/bash
+# Calls with integer sources never reach the floating-point library.
+#
+# The call driver makes every integer-source call of MUL, DIV, DDV, ABS and
+# the bit instructions (every way through them, integer and single
+# destinations) under qemu-arm, logging each instruction executed inside the
+# module.  No logged address may lie in a soft-float routine of the run-time
+# library (__aeabi_d*, __aeabi_f*, __adddf3, __fixdfsi, ...).  The same check
+# over the driver's main paths, which include single sources, must find such
+# calls: otherwise the check would prove nothing.
+#
+#   check_integer_paths.sh MODULE DRIVER FLOOR TARGET
+set -euo pipefail
+module=$1 driver=$2 floor=$3 target=$4
+qemu=(qemu-arm -L /usr/arm-linux-gnueabi)
+nm=arm-linux-gnueabi-nm
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"${qemu[@]}" "$driver" "$module" "$floor" "$target" --where > "$work/where"
+read -r _ low high < <(grep '^module ' "$work/where")
+awk '$1 == "entry" && $3 != "floor" { print $2 }' "$work/where" > "$work/entries"
+
+# Extent of every code symbol: from its address to the next one.
+"$nm" -n "$module" | awk '$2 ~ /^[tTwW]$/ { print $1, $3 }' > "$work/symbols"
+
+# Hexadecimal text (with or without 0x) to a number; plain awk has no strtonum.
+hex='function hex(text,   i, value) {
+    sub(/^0[xX]/, "", text); text = tolower(text); value = 0
+    for (i = 1; i <= length(text); i++) value = value * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
+    return value
+}'
+
+softfloat='^__aeabi_([df]|c[df]|u?[il]2[df])|^__[a-z]+[sd]f[0-9]$|^__fix(uns)?[sd]f[sd]i$|^__float(un)?[sd]i[sd]f$'
+
+# Runs the driver in MODE under the trace; prints "calls N" and then one
+# "SYMBOL" line per distinct executed routine, "soft SYMBOL" for soft-float ones.
+trace() {
+    local log="$work/log"
+    "${qemu[@]}" -singlestep -d exec,nochain -dfilter "$low..$(printf '%#x' $((high - 1)))" \
+        -D "$log" "$driver" "$module" "$floor" "$target" "$@" > "$work/plan"
+    grep -c '^call ' "$work/plan" | sed 's/^/planned /'
+    # Addresses executed from the first handler entry on (before it the module
+    # only answered the host's commands).
+    awk -v entries="$work/entries" "$hex"'
+        BEGIN { while ((getline e < entries) > 0) entry[hex(e)] = 1 }
+        {
+            if (match($0, /\[[0-9a-f]+\/[0-9a-f]+\//) == 0) next
+            split(substr($0, RSTART + 1, RLENGTH - 2), f, "/")
+            if (!(f[2] in known)) known[f[2]] = hex(f[2])
+            pc = known[f[2]]
+            if (pc in entry) { calls++; started = 1 }
+            if (started) seen[pc] = 1
+        }
+        END {
+            print "calls", calls + 0
+            for (pc in seen) printf "pc %d\n", pc
+        }' "$log" > "$work/pcs"
+    grep '^calls ' "$work/pcs"
+    # Attribute each address to the routine it lies in.
+    awk -v base="$low" -v pattern="$softfloat" "$hex"'
+        FNR == NR { address[n] = hex($1) + hex(base); name[n] = $2; n++; next }
+        $1 == "pc" {
+            pc = $2; lo = 0; hi = n - 1; found = -1
+            while (lo <= hi) {
+                mid = int((lo + hi) / 2)
+                if (address[mid] <= pc) { found = mid; lo = mid + 1 } else hi = mid - 1
+            }
+            routine = found < 0 ? "?" : name[found]
+            if (!(routine in reported)) {
+                reported[routine] = 1
+                print (routine ~ pattern ? "soft " : "") routine
+            }
+        }' "$work/symbols" "$work/pcs" | sort
+}
+
+trace --integer-only > "$work/integer"
+trace --main > "$work/main"
+
+status=0
+planned=$(awk '$1 == "planned" { print $2 }' "$work/integer")
+calls=$(awk '$1 == "calls" { print $2 }' "$work/integer")
+if [ "$planned" -lt 1000 ] || [ "$planned" != "$calls" ]; then
+    echo "FAIL: $planned integer calls planned, $calls traced"
+    status=1
+fi
+for handler in HandleMUL HandleDIV HandleDDV HandleABS HandleDCD HandleENC HandleSQCW HandleSQCF HandleSWP; do
+    if ! grep -q "$handler" "$work/integer"; then
+        echo "FAIL: the integer calls never ran $handler"
+        status=1
+    fi
+done
+if grep '^soft ' "$work/integer"; then
+    echo "FAIL: integer-source calls reached the soft-float routines above"
+    status=1
+fi
+if ! grep -q '^soft ' "$work/main"; then
+    echo "FAIL: the single-source calls reached no soft-float routine: the check is blind"
+    status=1
+fi
+echo "integer-source calls: $calls; routines they ran:"
+grep -v '^\(planned\|calls\|soft\)' "$work/integer" | tr '\n' ' '
+echo
+echo "single-source calls reached: $(grep '^soft ' "$work/main" | cut -d' ' -f2 | tr '\n' ' ')"
+[ $status -eq 0 ] && echo "PASS: no integer-source call reached a soft-float routine"
+exit $status
