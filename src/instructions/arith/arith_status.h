@@ -35,10 +35,15 @@ static inline void LoadMathRegister(const MathStatusWords *status, uint16_t low,
     status->mathRegister[1] = high;
 }
 
-// The low 16 bits of a 32-bit integer, through unsigned arithmetic.
+// The low and high 16 bits of a 32-bit integer, through unsigned arithmetic.
 static inline uint16_t LowWord(int32_t value)
 {
     return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
+}
+
+static inline uint16_t HighWord(int32_t value)
+{
+    return static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16);
 }
 
 #endif

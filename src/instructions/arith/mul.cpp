@@ -63,7 +63,7 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
     uint16_t stored = LowWord(whole);
     if (whole < -32768 || whole > 32767) {
         ReportOverflow(&status);
-        LoadMathRegister(&status, LowWord(whole), LowWord(whole >> 16));
+        LoadMathRegister(&status, LowWord(whole), HighWord(whole));
         if (!WrapSelected(&status))
             stored = whole > 0 ? 0x7FFFu : 0x8000u;
     }
