@@ -24,6 +24,34 @@ bool TargetNamed(const std::string &name, Target *target)
     return false;
 }
 
+const char *TypeCodeName(uint16_t code)
+{
+    switch (code) {
+    case kTypeWordIn: return "WordIn";
+    case kTypeWordOut: return "WordOut";
+    case kTypeNumberIn: return "NumberIn";
+    case kTypeNumberOut: return "NumberOut";
+    case kTypeWordFile: return "WordFile";
+    case kTypeControl: return "Control";
+    default: return "unknown type";
+    }
+}
+
+std::string DescribeRow(const TableRow &row)
+{
+    char line[128];
+    snprintf(line, sizeof line, "%-5s %-27s", row.mnemonic.c_str(), row.description.c_str());
+    std::string text = line;
+    for (int index = 0; index < row.operandCount; ++index) {
+        const OperandDescriptor &operand = row.operands[static_cast<size_t>(index)];
+        text += index ? ", " : " ";
+        text += operand.label + " " + TypeCodeName(operand.typeCode);
+        if (operand.maxElements != 1)
+            text += "[" + std::to_string(operand.maxElements) + "]";
+    }
+    return text;
+}
+
 std::string FormatMessage(const char *format, va_list arguments)
 {
     char text[512];

@@ -50,6 +50,13 @@ struct TableRow {
     std::vector<OperandDescriptor> operands; // all nine descriptors
 };
 
+// The name of an operand type code ("WordIn", ...; "unknown type" otherwise).
+const char *TypeCodeName(uint16_t code);
+
+// One row as a line a person reads: mnemonic, description, and each operand
+// with its type (and its length, for files).
+std::string DescribeRow(const TableRow &row);
+
 // A module as loaded: what the binding-specific loader found.
 struct LoadedModule {
     void *handle = nullptr;         // dlopen handle, or the mapped PE image

@@ -12,19 +12,6 @@ using zekhost::ModuleHost;
 
 namespace {
 
-const char *TypeName(uint16_t code)
-{
-    switch (code) {
-    case kTypeWordIn: return "WordIn";
-    case kTypeWordOut: return "WordOut";
-    case kTypeNumberIn: return "NumberIn";
-    case kTypeNumberOut: return "NumberOut";
-    case kTypeWordFile: return "WordFile";
-    case kTypeControl: return "Control";
-    default: return "?";
-    }
-}
-
 // Shows a message with its newline made visible where the binding puts it.
 void ShowMessages(ModuleHost &host)
 {
@@ -46,15 +33,7 @@ void ListTable(ModuleHost &host)
             printf("    %-2d (end of table)\n", index);
             continue;
         }
-        printf("    %-2d %-5s %-27s", index, row.mnemonic.c_str(), row.description.c_str());
-        for (int op = 0; op < row.operandCount; ++op) {
-            const zekhost::OperandDescriptor &d = row.operands[static_cast<size_t>(op)];
-            printf("%s %s (%s", op ? "," : "", d.label.c_str(), TypeName(d.typeCode));
-            if (d.maxElements != 1)
-                printf(", up to %u words", d.maxElements);
-            printf(")");
-        }
-        printf("\n");
+        printf("    %-2d %s\n", index, zekhost::DescribeRow(row).c_str());
     }
 }
 

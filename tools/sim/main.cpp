@@ -82,33 +82,13 @@ bool LoadProgram(const std::string &path, Program *program)
     return false;
 }
 
-const char *TypeName(uint16_t code)
-{
-    switch (code) {
-    case kTypeWordIn: return "WordIn";
-    case kTypeWordOut: return "WordOut";
-    case kTypeNumberIn: return "NumberIn";
-    case kTypeNumberOut: return "NumberOut";
-    case kTypeWordFile: return "WordFile";
-    case kTypeControl: return "Control";
-    default: return "?";
-    }
-}
-
 void ListTable(zekhost::ModuleHost &host)
 {
     for (int index = 0; index < kTableEntries; ++index) {
         const zekhost::TableRow row = host.Row(index);
         if (row.mnemonic.empty())
             break;
-        printf("%-5s %-27s", row.mnemonic.c_str(), row.description.c_str());
-        for (int k = 0; k < row.operandCount; ++k) {
-            const zekhost::OperandDescriptor &d = row.operands[static_cast<size_t>(k)];
-            printf("%s %s %s", k ? "," : "", d.label.c_str(), TypeName(d.typeCode));
-            if (d.maxElements != 1)
-                printf("[%u]", d.maxElements);
-        }
-        printf("\n");
+        printf("%s\n", zekhost::DescribeRow(row).c_str());
     }
 }
 

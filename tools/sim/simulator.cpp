@@ -17,19 +17,6 @@ constexpr uint32_t kGuardBytes = 512;
 
 enum : int { kFlagsWord = 0, kSelectWord = 2, kMathLowWord = 6, kMathHighWord = 7, kFaultWord = 10 };
 
-const char *TypeName(uint16_t code)
-{
-    switch (code) {
-    case kTypeWordIn: return "WordIn";
-    case kTypeWordOut: return "WordOut";
-    case kTypeNumberIn: return "NumberIn";
-    case kTypeNumberOut: return "NumberOut";
-    case kTypeWordFile: return "WordFile";
-    case kTypeControl: return "Control";
-    default: return "unknown type";
-    }
-}
-
 std::string StatusBits(uint16_t status)
 {
     std::string text;
@@ -112,7 +99,7 @@ bool Simulator::CheckOperand(const Rung &rung, size_t index, const zekhost::Tabl
 
     char where[160];
     snprintf(where, sizeof where, "%s operand %zu (%s %s)", rung.mnemonic.c_str(), index + 1,
-             descriptor.label.c_str(), TypeName(code));
+             descriptor.label.c_str(), zekhost::TypeCodeName(code));
     auto fail = [&](const std::string &got) {
         problems->push_back({rung.line, spec.column, std::string(where) + " expects " + expected + ", got " + got});
         return false;
