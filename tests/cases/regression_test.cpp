@@ -1,6 +1,8 @@
 // Cases found by the sweeps, the fuzzers and the identity runs against the
-// independent reference, kept so that they stay fixed.
-#include <string.h>
+// independent reference, kept so that they stay fixed, and bad input the
+// other tables of cases do not reach: subnormal singles in the arithmetic and
+// scaling instructions, and a service table withdrawn by handing over null.
+#include <optional>
 
 #include "../support.h"
 
@@ -8,17 +10,20 @@ namespace zektest {
 namespace {
 
 constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x20;
+constexpr int32_t kMathRegisterMarker = 0x13572468;
 
-struct RegressionCase {
+struct SingleCallCase {
     const char *name;
     const char *mnemonic;
     std::vector<std::pair<uint32_t, uint32_t>> sources; // value, isFloat
     uint32_t destIsFloat;
-    uint32_t stored;     // the 32 bits at Dest afterwards (a word store keeps the upper marker half)
-    uint16_t flagsAfter; // flags word, from 0xFFFF before
+    uint32_t stored;                   // the 32 bits at Dest (marker 0xA5A5A5A5 before)
+    uint16_t flagsAfter;               // from 0xFFFF before
+    std::optional<int32_t> mathRegister; // nullopt: unchanged
+    bool fault;
 };
 
-std::ostream &operator<<(std::ostream &out, const RegressionCase &c)
+std::ostream &operator<<(std::ostream &out, const SingleCallCase &c)
 {
     return out << c.name;
 }
@@ -26,35 +31,101 @@ std::ostream &operator<<(std::ostream &out, const RegressionCase &c)
 // A zero product or quotient of integer sources takes the sign IEEE double
 // arithmetic gives it: 0 x -5 and 0 / -5 are -0.0 in double, and a single
 // Dest receives -0.0 (with Z, since -0.0 equals 0).
-const RegressionCase kCases[] = {
-    {"MulZeroTimesNegativeIsNegativeZero", "MUL", {{0x0000, 0}, {0xFFFB, 0}}, 1, 0x80000000u, 0xFFF4},
-    {"MulNegativeTimesZeroIsNegativeZero", "MUL", {{0x8000, 0}, {0x0000, 0}}, 1, 0x80000000u, 0xFFF4},
-    {"MulZeroTimesPositiveIsPositiveZero", "MUL", {{0x0000, 0}, {0x0005, 0}}, 1, 0x00000000u, 0xFFF4},
-    {"MulZeroTimesNegativeIntoWordIsZero", "MUL", {{0x0000, 0}, {0xFFFB, 0}}, 0, 0xA5A50000u, 0xFFF4},
-    {"DivZeroByNegativeIsNegativeZero", "DIV", {{0x0000, 0}, {0xFFFB, 0}}, 1, 0x80000000u, 0xFFF4},
-    {"DivZeroByPositiveIsPositiveZero", "DIV", {{0x0000, 0}, {0x0005, 0}}, 1, 0x00000000u, 0xFFF4},
-    {"DivSingleZeroByNegativeIsNegativeZero", "DIV", {{0x00000000, 1}, {0xFFFB, 0}}, 1, 0x80000000u, 0xFFF4},
+const SingleCallCase kFoundCases[] = {
+    {"MulZeroTimesNegativeIsNegativeZero", "MUL", {{0x0000, 0}, {0xFFFB, 0}}, 1, 0x80000000u, 0xFFF4, std::nullopt, false},
+    {"MulNegativeTimesZeroIsNegativeZero", "MUL", {{0x8000, 0}, {0x0000, 0}}, 1, 0x80000000u, 0xFFF4, std::nullopt, false},
+    {"MulZeroTimesPositiveIsPositiveZero", "MUL", {{0x0000, 0}, {0x0005, 0}}, 1, 0x00000000u, 0xFFF4, std::nullopt, false},
+    {"MulZeroTimesNegativeIntoWordIsZero", "MUL", {{0x0000, 0}, {0xFFFB, 0}}, 0, 0xA5A50000u, 0xFFF4, std::nullopt, false},
+    {"DivZeroByNegativeIsNegativeZero", "DIV", {{0x0000, 0}, {0xFFFB, 0}}, 1, 0x80000000u, 0xFFF4, std::nullopt, false},
+    {"DivZeroByPositiveIsPositiveZero", "DIV", {{0x0000, 0}, {0x0005, 0}}, 1, 0x00000000u, 0xFFF4, std::nullopt, false},
+    {"DivSingleZeroByNegativeIsNegativeZero", "DIV", {{0x00000000, 1}, {0xFFFB, 0}}, 1, 0x80000000u, 0xFFF4, std::nullopt, false},
 };
 
-class Regression : public ModuleTest, public ::testing::WithParamInterface<RegressionCase> {};
+constexpr uint32_t kOne = 0x3F800000u, kTwo = 0x40000000u, kHalf = 0x3F000000u;
 
-TEST_P(Regression, MatchesTheReference)
+// Subnormal singles widen exactly; results that fall below the smallest
+// subnormal round to a zero of their sign, and a quotient by a subnormal
+// leaves the single range (1 / 2^-149: the truncated quotient saturates and
+// 1 - 2147483647 x 2^-149 rounds back to a remainder of 1).
+const SingleCallCase kSubnormalCases[] = {
+    {"MulSubnormalTimesTwoStaysSubnormal", "MUL", {{0x00000001, 1}, {kTwo, 1}}, 1, 0x00000002u, 0xFFF0, std::nullopt, false},
+    {"MulSubnormalHalvedTiesToEven", "MUL", {{0x00000003, 1}, {kHalf, 1}}, 1, 0x00000002u, 0xFFF0, std::nullopt, false},
+    {"MulNegativeSubnormalHalvedIsMinusZeroWithS", "MUL", {{0x80000001, 1}, {kHalf, 1}}, 1, 0x80000000u, 0xFFF8, std::nullopt, false},
+    {"MulSubnormalIntoWordIsZero", "MUL", {{0x007FFFFF, 1}, {0x7FFF, 0}}, 0, 0xA5A50000u, 0xFFF4, std::nullopt, false},
+    {"DivSubnormalByTwoIntoWordIsZero", "DIV", {{0x00000001, 1}, {kTwo, 1}}, 0, 0xA5A50000u, 0xFFF4, 0, false},
+    {"DivByASubnormalIntoWordClamps", "DIV", {{kOne, 1}, {0x00000001, 1}}, 0, 0xA5A57FFFu, 0xFFF2, 0x7FFF0001, true},
+    {"DivByASubnormalIntoSingleOverflows", "DIV", {{kOne, 1}, {0x00000001, 1}}, 1, 0x7F800000u, 0xFFF2, std::nullopt, true},
+    {"DivByNegativeSubnormalIsNoDivisionByZero", "DIV", {{0x00000000, 1}, {0x80000001, 1}}, 1, 0x80000000u, 0xFFF4, std::nullopt, false},
+    {"AbsNegativeSubnormalIntoWordIsZero", "ABS", {{0x80000001, 1}}, 0, 0xA5A50000u, 0xFFF0, std::nullopt, false},
+    {"SclSubnormalSourceScalesExactly", "SCL", {{0x00000001, 1}, {10000, 0}, {0, 0}}, 1, 0x00000001u, 0xFFFF, std::nullopt, false},
+    {"ScpSubnormalScaleMinIsTheResultOfADegenerateRange", "SCP", {{7, 0}, {5, 0}, {5, 0}, {0x80000001, 1}, {9, 0}}, 1, 0x80000001u, 0xFFFF, std::nullopt, false},
+};
+
+// One call with a word or single Dest, from a known status block.
+void ExpectSingleCall(ModuleHost &host, const SingleCallCase &c)
 {
-    const RegressionCase &c = GetParam();
-    StartRunning();
-    host->SetStatusWord(0, 0xFFFF);
-    host->SetBits32(kDest, 0xA5A5A5A5u);
+    host.SetStatusWord(0, 0xFFFF);
+    host.SetStatusWord(10, 0x0000);
+    host.SetMathRegister(kMathRegisterMarker);
+    host.SetBits32(kDest, 0xA5A5A5A5u);
     std::vector<Operand> operands;
     for (const auto &[value, isFloat] : c.sources)
         operands.push_back(ModuleHost::RawOperand(value, nullptr, isFloat));
-    operands.push_back(ModuleHost::RawOperand(0, host->At(kDest), c.destIsFloat));
-    EXPECT_EQ(host->CallHandler(c.mnemonic, 1, operands), 1);
-    EXPECT_EQ(host->Bits32(kDest), c.stored);
-    EXPECT_EQ(host->StatusWord(0), c.flagsAfter);
+    operands.push_back(ModuleHost::RawOperand(0, host.At(kDest), c.destIsFloat));
+    EXPECT_EQ(host.CallHandler(c.mnemonic, 1, operands), 1);
+    EXPECT_EQ(host.Bits32(kDest), c.stored);
+    EXPECT_EQ(host.StatusWord(0), c.flagsAfter);
+    EXPECT_EQ(host.MathRegister(), c.mathRegister.value_or(kMathRegisterMarker));
+    EXPECT_EQ(host.StatusWord(10), c.fault ? 0x4000 : 0x0000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Found, Regression, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<RegressionCase> &info) { return info.param.name; });
+class BadInput : public ModuleTest, public ::testing::WithParamInterface<SingleCallCase> {};
+
+TEST_P(BadInput, StoresWhatTheReferenceDoes)
+{
+    StartRunning();
+    ExpectSingleCall(*host, GetParam());
+}
+
+class Regression : public ModuleTest, public ::testing::WithParamInterface<SingleCallCase> {};
+
+TEST_P(Regression, MatchesTheReference)
+{
+    StartRunning();
+    ExpectSingleCall(*host, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Found, Regression, ::testing::ValuesIn(kFoundCases),
+                         [](const ::testing::TestParamInfo<SingleCallCase> &info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(Subnormals, BadInput, ::testing::ValuesIn(kSubnormalCases),
+                         [](const ::testing::TestParamInfo<SingleCallCase> &info) { return info.param.name; });
+
+// Command -2 with a null pointer withdraws the service table: from then on
+// messages are dropped and a fetch fails without calling anything, until a
+// table is handed over again.
+TEST_F(ModuleTest, LinuxHandOverOfNullWithdrawsTheServices)
+{
+    if (IsWindows())
+        GTEST_SKIP() << "Linux binding only";
+    host->Start(0);
+    host->ClearRecords();
+    void *none = nullptr;
+    EXPECT_EQ(host->Command(-2, &none), -999);
+    EXPECT_EQ(host->Init(1), 0);
+    EXPECT_EQ(host->SetMode(4), 1000);
+    EXPECT_TRUE(host->serviceCalls.empty());
+    host->SetWord(kDest, 0xBEEF);
+    host->CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host->WordDest(kDest)});
+    EXPECT_EQ(host->Word(kDest), 0xBEEF) << "auto-acquire cannot fetch without services";
+    EXPECT_TRUE(host->serviceCalls.empty());
+
+    EXPECT_EQ(host->HandOver(), -999);
+    EXPECT_EQ(host->SetMode(1), 0);
+    EXPECT_EQ(host->SetMode(4), 0);
+    EXPECT_EQ(host->StatusRequests(), 1u);
+    EXPECT_EQ(host->messages.size(), 2u);
+}
 
 } // namespace
 } // namespace zektest

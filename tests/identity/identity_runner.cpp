@@ -22,6 +22,7 @@
 
 #include "host/host.h"
 #include "reference.h"
+#include "split_mix.h"
 
 #ifndef ZEK_IDENTITY_MODULE
 #define ZEK_IDENTITY_MODULE ""
@@ -55,15 +56,7 @@ struct Case {
 
 constexpr int kCaseFields = 3 + 12 + 1 + 5 + 3 + 1;
 
-struct Random {
-    uint64_t state;
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+struct Random : SplitMix64 {
     uint32_t U32() { return static_cast<uint32_t>(Next() >> 32); }
     uint32_t Below(uint32_t n) { return static_cast<uint32_t>((Next() >> 32) % n); }
     template <typename T, size_t N> T Pick(const T (&list)[N]) { return list[Below(N)]; }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "reference.h"
+#include "split_mix.h"
 #include "src/table/layout.h"
 
 namespace {
@@ -150,15 +151,7 @@ bool LoadCopy(const std::string &path, int index, ModuleCopy *copy, std::string 
 
 // --- Random numbers, the same on every run -------------------------------------------
 
-struct Random {
-    uint64_t state;
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+struct Random : SplitMix64 {
     uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
 };
 
