@@ -13,20 +13,17 @@
 #include <string.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support.h"
+#include "controller_data.h"
 
 namespace zektest {
 namespace arith {
 
 // A source operand as the host passes it.
-struct Src {
-    uint32_t value;
-    uint32_t isFloat;
-};
+using Src = NumberArg;
 
 inline Src I(int16_t value)
 {
@@ -135,27 +132,8 @@ constexpr Preset kPresets[] = {
     {"all set", 0xFFFF, 0xBFFF, 0xBFFF},
 };
 
-// Differences between two copies of controller data, word by word.
-inline std::string DataDifferences(const std::vector<uint8_t> &got,
-                                   const std::vector<uint8_t> &want)
-{
-    std::ostringstream out;
-    for (size_t i = 0; i + 1 < got.size(); i += 2) {
-        const unsigned g = got[i] | got[i + 1] << 8;
-        const unsigned w = want[i] | want[i + 1] << 8;
-        if (g != w)
-            out << std::hex << "\n  word at 0x" << i << ": got 0x" << g << ", want 0x" << w;
-    }
-    return out.str();
-}
-
 class ArithTest : public ModuleTest {
 protected:
-    std::vector<uint8_t> Snapshot() const
-    {
-        return std::vector<uint8_t>(host->Data(), host->Data() + ModuleHost::kDataSize);
-    }
-
     // Fills controller data with markers and presets the status block.
     void PrepareData(const ArithCase &c, const Preset &preset)
     {
@@ -183,7 +161,7 @@ protected:
         for (const Preset &preset : kPresets) {
             SCOPED_TRACE(std::string("preset ") + preset.name);
             PrepareData(c, preset);
-            std::vector<uint8_t> want = Snapshot();
+            DataImage want(*host);
 
             const uint16_t flags = static_cast<uint16_t>((preset.flags & 0xFFF0u) |
                                                          (c.outcome & 0x000Eu));
@@ -191,17 +169,16 @@ protected:
                 static_cast<uint16_t>(preset.fault | ((c.outcome & FAULT) ? 0x4000u : 0u));
             const uint32_t mathRegister = static_cast<uint32_t>(
                 c.mathRegisterAfter.value_or(c.mathRegisterBefore.value_or(kMathRegisterMarker)));
-            PutWord(&want, 2 * kFlagsWord, flags);
-            PutWord(&want, 2 * kFaultWord, fault);
-            PutWord(&want, 2 * 6, static_cast<uint16_t>(mathRegister & 0xFFFFu));
-            PutWord(&want, 2 * 7, static_cast<uint16_t>(mathRegister >> 16));
-            PutWord(&want, kDest, static_cast<uint16_t>(c.stored.bits & 0xFFFFu));
+            want.SetWord(2 * kFlagsWord, flags);
+            want.SetWord(2 * kFaultWord, fault);
+            want.SetWord(2 * 6, static_cast<uint16_t>(mathRegister & 0xFFFFu));
+            want.SetWord(2 * 7, static_cast<uint16_t>(mathRegister >> 16));
+            want.SetWord(kDest, static_cast<uint16_t>(c.stored.bits & 0xFFFFu));
             if (c.stored.single)
-                PutWord(&want, kDest + 2, static_cast<uint16_t>(c.stored.bits >> 16));
+                want.SetWord(kDest + 2, static_cast<uint16_t>(c.stored.bits >> 16));
 
             EXPECT_EQ(host->CallHandler(mnemonic, 1, Operands(c.sources, c.destIsFloat)), 1);
-            const std::vector<uint8_t> got = Snapshot();
-            EXPECT_TRUE(got == want) << DataDifferences(got, want);
+            EXPECT_TRUE(DataEquals(*host, want));
         }
     }
 
@@ -213,10 +190,9 @@ protected:
         memset(host->Data(), kMarker, ModuleHost::kDataSize);
         host->SetStatusWord(kFlagsWord, 0xFFFF);
         host->SetStatusWord(kFaultWord, 0x0000);
-        const std::vector<uint8_t> before = Snapshot();
+        const DataImage before(*host);
         EXPECT_EQ(host->CallHandler(mnemonic, enable, std::move(operands)), 1);
-        const std::vector<uint8_t> after = Snapshot();
-        EXPECT_TRUE(after == before) << DataDifferences(after, before);
+        EXPECT_TRUE(DataEquals(*host, before));
     }
 
     // The calls that must write nothing: the gate skipping (block never
@@ -255,12 +231,6 @@ protected:
             SCOPED_TRACE("status block released");
             ExpectNothingWritten(mnemonic, 1, call);
         }
-    }
-
-private:
-    static void PutWord(std::vector<uint8_t> *data, uint32_t offset, uint16_t word)
-    {
-        memcpy(data->data() + offset, &word, sizeof word);
     }
 };
 
