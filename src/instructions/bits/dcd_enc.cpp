@@ -12,7 +12,6 @@
 namespace {
 
 enum : int32_t { kDecodeOperands = 2 };
-enum : unsigned { kWordBits = 16 };
 
 } // namespace
 
@@ -40,18 +39,10 @@ int32_t ZEK_HANDLER_CALL HandleENC(int32_t enable, int32_t operandCount, Operand
         return 1;
     }
 
-    // Dest is written once, at the lowest set bit; every further set bit
+    // Dest receives the index of the lowest set bit; any further set bit
     // reports the ambiguity.
-    bool stored = false;
-    for (unsigned bit = 0; bit < kWordBits; ++bit) {
-        if (((source >> bit) & 1u) == 0)
-            continue;
-        if (!stored) {
-            StoreWord(dest, static_cast<uint16_t>(bit));
-            stored = true;
-        } else {
-            SetFlags(&status, kFlagOverflow);
-        }
-    }
+    StoreWord(dest, static_cast<uint16_t>(__builtin_ctz(source)));
+    if ((source & (source - 1u)) != 0)
+        SetFlags(&status, kFlagOverflow);
     return 1;
 }
