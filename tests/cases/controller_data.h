@@ -12,6 +12,7 @@
 #include <stdio.h>
 
 #include <bit>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,15 @@ inline ::testing::AssertionResult DataEquals(zekhost::ModuleHost &host, const Da
     if (differences == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << differences << " byte(s) differ" << report;
+}
+
+inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
+inline const float kInfinity = std::numeric_limits<float>::infinity();
+
+// A word destination's expected contents, as its bit pattern.
+constexpr uint32_t W(int value)
+{
+    return static_cast<uint16_t>(value);
 }
 
 // A 16-bit or single operand as the host passes it: `value` and `isFloat`.

@@ -8,8 +8,6 @@ namespace zektest {
 namespace arith {
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInfinity = std::numeric_limits<float>::infinity();
 
 const ArithCase kDivCases[] = {
     // Division by zero, either zero, whatever the dividend.

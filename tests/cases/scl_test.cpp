@@ -11,12 +11,6 @@ namespace {
 
 constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x20;
 
-// A word destination's expected contents, as its bit pattern.
-constexpr uint32_t W(int value)
-{
-    return static_cast<uint16_t>(value);
-}
-
 struct SclCase {
     const char *name;
     NumberArg source;
@@ -26,8 +20,6 @@ struct SclCase {
     uint32_t expected; // word pattern, or the single's bits
 };
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 const SclCase kSclCases[] = {
     {"RateAndOffset", Int(100), Int(5000), Int(3), false, W(53)},
@@ -61,9 +53,9 @@ const SclCase kSclCases[] = {
     {"LargestDoubleBelowHalf", Flt(ldexpf(-1.0f, -54)), Int(10000), Flt(0.5f), false, W(1)},
     {"NegativeZero", Flt(-0.0f), Int(10000), Flt(-0.0f), false, W(0)},
     {"NaNSource", Flt(kNaN), Int(10000), Int(5), false, W(0)},
-    {"InfiniteSource", Flt(kInf), Int(10000), Int(0), false, W(-1)},
-    {"NegativeInfiniteSource", Flt(-kInf), Int(10000), Int(0), false, W(0)},
-    {"InfiniteTimesZero", Flt(kInf), Int(0), Int(7), false, W(0)},
+    {"InfiniteSource", Flt(kInfinity), Int(10000), Int(0), false, W(-1)},
+    {"NegativeInfiniteSource", Flt(-kInfinity), Int(10000), Int(0), false, W(0)},
+    {"InfiniteTimesZero", Flt(kInfinity), Int(0), Int(7), false, W(0)},
     {"SingleDestHundredths", Int(100), Int(3), Int(0), true, 0x3CF5C28Fu},
     {"SingleDestWhole", Int(12345), Int(10000), Int(0), true, 0x4640E400u},
     {"SingleDestTenThousandth", Flt(1.0f), Flt(1.0f), Int(0), true, 0x38D1B717u},

@@ -9,11 +9,6 @@ namespace {
 
 constexpr uint32_t kOutput = ModuleHost::kUserDataOffset + 0x20;
 
-constexpr uint32_t W(int value)
-{
-    return static_cast<uint16_t>(value);
-}
-
 // Ranges read InputMin..InputMax onto ScaleMin..ScaleMax.
 struct ScpCase {
     const char *name;
@@ -26,8 +21,6 @@ struct ScpCase {
     uint32_t expected; // word pattern, or the single's bits
 };
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 const ScpCase kScpCases[] = {
     {"MidRange", Int(50), Int(0), Int(100), Int(0), Int(1000), false, W(500)},
@@ -61,8 +54,8 @@ const ScpCase kScpCases[] = {
     {"UpperHalvesIgnored", RawInt(0x00010032), RawInt(0xFFFF0000), RawInt(0x12340064),
      RawInt(0x80000000), RawInt(0x000103E8), false, W(500)},
     // An infinite width with a finite span makes k zero: ScaleMin.
-    {"InfiniteWidth", Int(7), Int(0), Int(10), Int(5), Flt(kInf), false, W(5)},
-    {"InfiniteWidthSingle", Int(7), Int(0), Int(10), Int(5), Flt(kInf), true, 0x40A00000u},
+    {"InfiniteWidth", Int(7), Int(0), Int(10), Int(5), Flt(kInfinity), false, W(5)},
+    {"InfiniteWidthSingle", Int(7), Int(0), Int(10), Int(5), Flt(kInfinity), true, 0x40A00000u},
     // A NaN width or k is not zero: the NaN reaches the result.
     {"NaNScaleMax", Int(7), Int(0), Int(10), Int(5), Flt(kNaN), false, W(0)},
     {"NaNScaleMaxSingle", Int(7), Int(0), Int(10), Int(5), Flt(kNaN), true, 0x7FC00000u},
