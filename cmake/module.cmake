@@ -15,7 +15,13 @@ set(ZEK_MODULE_SOURCES
   src/instructions/bits/dcd_enc.cpp
   src/instructions/bits/sqc.cpp
   src/instructions/bits/swp.cpp
+  src/frame/version_stamp.cpp
 )
+# The version stamp takes the release version from the file VERSION.
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+cmake_path(SET ZEK_VERSION_STAMP NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../src/frame/version_stamp.cpp")
+set_property(SOURCE ${ZEK_VERSION_STAMP} APPEND PROPERTY COMPILE_DEFINITIONS ZEK_VERSION="${ZEK_VERSION}")
+
 # The binding's own files.
 set(ZEK_LINUX_BINDING_SOURCES
   src/frame/entry_linux.cpp
@@ -47,8 +53,11 @@ set(ZEK_MODULE_OPTIMIZATION -O2 CACHE STRING "optimisation flag of the module")
 
 function(zek_add_module target output_name)
   if(ZEK_TARGET STREQUAL "windows-dll")
+    # The version resource, made from its template with this release's number.
+    configure_file(${CMAKE_SOURCE_DIR}/src/frame/version_windows.rc.in
+      ${CMAKE_BINARY_DIR}/version_windows.rc @ONLY)
     add_library(${target} SHARED ${ZEK_MODULE_SOURCES} ${ZEK_WINDOWS_BINDING_SOURCES}
-      ${CMAKE_SOURCE_DIR}/src/frame/exports_windows.def)
+      ${CMAKE_BINARY_DIR}/version_windows.rc ${CMAKE_SOURCE_DIR}/src/frame/exports_windows.def)
     target_compile_definitions(${target} PRIVATE ZEK_BINDING_WINDOWS)
     target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${ZEK_MODULE_FLAGS}>"
       -march=pentium4 -msse2 -mfpmath=sse -ffreestanding -mno-stack-arg-probe)
