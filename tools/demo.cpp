@@ -1,12 +1,19 @@
 // The demonstration: loads one deliverable as a controller runtime would,
 // lists its instruction table and shows the frame at work.
 //
-//   zek-demo [module-path [target]]
+//   zek-demo MODULE [TARGET]
+//
+// The module is always named: the demonstration knows no place of its own to
+// look for one.  Exit status: 0 done, 1 the module did not load, 2 a bad
+// command line.
 #include <stdio.h>
 
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "host/host.h"
+#include "host/module_version.h"
 
 using zekhost::ModuleHost;
 
@@ -73,24 +80,56 @@ void RunInstructions(ModuleHost &host)
     printf("  ENC 0x0100 -> Dest %u, flags %s\n", host.Word(dest), FlagLetters(host.StatusWord(0)).c_str());
 }
 
+const char kUsage[] =
+    "usage: zek-demo MODULE [TARGET]\n"
+    "  MODULE   the deliverable to load: libzek.so, zek.qrb.so or zek.qrb\n"
+    "  TARGET   native, arm-eabi4, arm-eabi5 or windows (default: " ZEK_DEFAULT_TARGET ", this host's)\n"
+    "  --version  show zek-demo's version\n";
+
+int UsageError(const std::string &message)
+{
+    fprintf(stderr, "zek-demo: %s\n%s", message.c_str(), kUsage); // usage in full: the demo is run by hand
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const std::string path = argc > 1 ? argv[1] : ZEK_DEFAULT_MODULE;
-    const std::string targetName = argc > 2 ? argv[2] : ZEK_DEFAULT_TARGET;
-    zekhost::Target target;
-    if (!zekhost::TargetNamed(targetName, &target)) {
-        fprintf(stderr, "zek-demo: unknown target %s\n", targetName.c_str());
-        return 2;
+    std::string path, targetName = ZEK_DEFAULT_TARGET;
+    bool help = false, version = false;
+    CLI::App app("zek-demo");
+    app.set_help_flag();
+    app.add_flag("--help,-h", help);
+    app.add_flag("--version", version);
+    app.add_option("module", path);
+    app.add_option("target", targetName);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &error) {
+        return UsageError(error.what());
     }
+    if (help) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (version) {
+        printf("zek-demo %s\n", ZEK_VERSION);
+        return 0;
+    }
+    if (path.empty())
+        return UsageError("no module given");
+    zekhost::Target target;
+    if (!zekhost::TargetNamed(targetName, &target))
+        return UsageError("unknown target " + targetName + " (native, arm-eabi4, arm-eabi5 or windows)");
     ModuleHost host(target);
     std::string error;
     if (!host.Load(path, &error)) {
         fprintf(stderr, "zek-demo: %s\n", error.c_str());
         return 1;
     }
-    printf("== %s (%s)\n", path.c_str(), target.name.c_str());
+    printf("== %s (%s), module version: %s\n", path.c_str(), target.name.c_str(),
+           zekhost::DescribeModuleVersion(path).c_str());
     if (target.binding == zekhost::Binding::Linux)
         printf("  hand over the host services (command -2): %d\n", host.HandOver());
     ListTable(host);

@@ -13,6 +13,8 @@ packages=(
   libbenchmark-dev valgrind  # benchmarks and instruction counts
   clang libclang-rt-14-dev   # the fuzzers (libFuzzer, ASan, UBSan)
   clang-tidy cppcheck        # make lint
+  nlohmann-json3-dev         # zek-sim's JSON output (header-only)
+  libcli11-dev               # the command lines of zek-sim and zek-demo (header-only)
 )
 
 missing=()

@@ -232,7 +232,7 @@ protected:
         const std::vector<Problem> problems = Check(text);
         EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems[0].message);
         const std::vector<Event> events = simulator->Run(false);
-        return json ? JsonReport(events) : TextReport(events, simulator->NameWidth());
+        return json ? JsonReport(events, "") : TextReport(events, simulator->NameWidth());
     }
 
     std::unique_ptr<zekhost::ModuleHost> host;

@@ -25,9 +25,12 @@ struct Place {
 const std::vector<Place> &Places()
 {
     static const std::vector<Place> places = {
-        {"native", "native", "tools/native/libzek.so", {}},
-        {"arm-eabi4", "arm", "libzek.so", {"qemu-arm", "-L", "/usr/arm-linux-gnueabi"}},
-        {"arm-eabi5", "arm", "zek.qrb.so", {"qemu-arm", "-L", "/usr/arm-linux-gnueabi"}},
+        // The development build's module, named so that nobody takes it for
+        // a deliverable.
+        {"native", "native", "tools/native/zek-native-x86_64.so", {}},
+        // The oldest processor the ARM deliverables support: ARMv5TE.
+        {"arm-eabi4", "arm", "libzek.so", {"qemu-arm", "-cpu", "arm926", "-L", "/usr/arm-linux-gnueabi"}},
+        {"arm-eabi5", "arm", "zek.qrb.so", {"qemu-arm", "-cpu", "arm926", "-L", "/usr/arm-linux-gnueabi"}},
         {"windows", "windows", "zek.qrb", {"qemu-i386", "-L", "/usr/i686-linux-gnu"}},
     };
     return places;
@@ -113,6 +116,19 @@ bool RunsInProcess(const std::string &target)
     return place != nullptr && std::string(place->host) == ZEK_SIM_HOST;
 }
 
+namespace {
+
+// The dist directory: --dist, or the one this executable was installed into.
+std::string DistDirectory(const LaunchSettings &settings, std::string *why)
+{
+    const std::string dist = settings.dist.empty() ? InstalledDist() : settings.dist;
+    if (dist.empty())
+        *why = "zek-sim lies outside a dist/tools/<host>/ directory: give --dist DIR or --module PATH";
+    return dist;
+}
+
+} // namespace
+
 std::string ModulePath(const std::string &target, const LaunchSettings &settings, std::string *why)
 {
     const Place *place = PlaceOf(target);
@@ -122,14 +138,9 @@ std::string ModulePath(const std::string &target, const LaunchSettings &settings
     }
     if (!settings.module.empty())
         return settings.module;
-    // An installed simulator, or one told where the deliverables are, takes
-    // them from there; a simulator in a build tree loads its own tree's
-    // module and finds the others in the project's dist directory.
-    std::string dist = settings.dist.empty() ? InstalledDist() : settings.dist;
-    if (dist.empty() && target == ZEK_DEFAULT_TARGET)
-        return ZEK_DEFAULT_MODULE;
+    const std::string dist = DistDirectory(settings, why);
     if (dist.empty())
-        dist = ZEK_SIM_DIST;
+        return "";
     const std::string path = dist + "/" + place->moduleFile;
     if (!IsFile(path)) {
         *why = path + " not found";
@@ -138,33 +149,38 @@ std::string ModulePath(const std::string &target, const LaunchSettings &settings
     return path;
 }
 
+bool TargetRunner(const std::string &target, const LaunchSettings &settings,
+                  std::vector<std::string> *command, std::string *why)
+{
+    const Place *place = PlaceOf(target);
+    command->clear();
+    if (RunsInProcess(target)) {
+        command->push_back(SelfPath());
+        return true;
+    }
+    const std::string dist = DistDirectory(settings, why);
+    if (dist.empty())
+        return false;
+    const std::string runner = dist + "/tools/" + place->host + "/zek-sim";
+    if (!IsFile(runner)) {
+        *why = runner + " not found";
+        return false;
+    }
+    if (!InPath(place->emulator[0])) {
+        *why = place->emulator[0] + " is not installed";
+        return false;
+    }
+    *command = place->emulator;
+    command->push_back(runner);
+    return true;
+}
+
 bool TargetCommand(const std::string &target, const LaunchSettings &settings,
                    const std::string &program, std::vector<std::string> *command, std::string *why)
 {
-    const Place *place = PlaceOf(target);
     const std::string module = ModulePath(target, settings, why);
-    if (module.empty())
+    if (module.empty() || !TargetRunner(target, settings, command, why))
         return false;
-    command->clear();
-    std::string runner;
-    if (RunsInProcess(target)) {
-        runner = SelfPath();
-    } else {
-        std::string dist = settings.dist.empty() ? InstalledDist() : settings.dist;
-        if (dist.empty())
-            dist = ZEK_SIM_DIST;
-        runner = dist + "/tools/" + place->host + "/zek-sim";
-        if (!IsFile(runner)) {
-            *why = runner + " not found";
-            return false;
-        }
-        if (!InPath(place->emulator[0])) {
-            *why = place->emulator[0] + " is not installed";
-            return false;
-        }
-        *command = place->emulator;
-    }
-    command->push_back(runner);
     command->push_back("--target");
     command->push_back(target);
     command->push_back("--module");
@@ -178,8 +194,14 @@ bool TargetCommand(const std::string &target, const LaunchSettings &settings,
     return true;
 }
 
-void ExecCommand(const std::vector<std::string> &command)
+void ExecCommand(const std::vector<std::string> &command, int input)
 {
+    if (input >= 0) {
+        // The program text, read from our own standard input before.
+        if (input != 0)
+            dup2(input, 0);
+        lseek(0, 0, SEEK_SET);
+    }
     std::vector<char *> argv;
     for (const std::string &word : command)
         argv.push_back(const_cast<char *>(word.c_str()));
@@ -189,11 +211,11 @@ void ExecCommand(const std::vector<std::string> &command)
     execvp(argv[0], argv.data());
 }
 
-RunResult RunCommand(const std::vector<std::string> &command)
+RunResult RunCommand(const std::vector<std::string> &command, int input, const Sink &log)
 {
     RunResult result;
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
+    int out[2], err[2], logPipe[2] = {-1, -1};
+    if (pipe(out) != 0 || pipe(err) != 0 || (log && pipe(logPipe) != 0))
         return result;
     fflush(stdout);
     fflush(stderr);
@@ -201,33 +223,49 @@ RunResult RunCommand(const std::vector<std::string> &command)
     if (child < 0)
         return result;
     if (child == 0) {
+        // Descriptors 0..2 and kLogDescriptor are set last, from copies above
+        // them, so that no descriptor is overwritten while still needed.
+        const int inputCopy = input >= 0 ? fcntl(input, F_DUPFD, 10) : -1;
+        const int logCopy = log ? fcntl(logPipe[1], F_DUPFD, 10) : -1;
         dup2(out[1], 1);
         dup2(err[1], 2);
-        close(out[0]);
-        close(out[1]);
-        close(err[0]);
-        close(err[1]);
-        ExecCommand(command);
+        for (int fd : {out[0], out[1], err[0], err[1], logPipe[0], logPipe[1], input}) {
+            if (fd > 2)
+                close(fd);
+        }
+        if (logCopy >= 0) {
+            dup2(logCopy, kLogDescriptor);
+            close(logCopy);
+        }
+        if (inputCopy >= 0) {
+            dup2(inputCopy, 0);
+            close(inputCopy);
+        }
+        ExecCommand(command, inputCopy >= 0 ? 0 : -1);
         fprintf(stderr, "cannot run %s: %s\n", command[0].c_str(), strerror(errno));
         _exit(127);
     }
     close(out[1]);
     close(err[1]);
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    if (log)
+        close(logPipe[1]);
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {log ? logPipe[0] : -1, POLLIN, 0}};
     std::string *sinks[2] = {&result.out, &result.err};
-    int open = 2;
+    int open = log ? 3 : 2;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 3; ++k) {
             if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
-            char buffer[4096];
+            char buffer[65536];
             const ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
-            if (got > 0) {
+            if (got > 0 && k == 2) {
+                log(buffer, static_cast<size_t>(got));
+            } else if (got > 0) {
                 sinks[k]->append(buffer, static_cast<size_t>(got));
             } else {
                 close(fds[k].fd);

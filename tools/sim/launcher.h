@@ -4,6 +4,9 @@
 #ifndef ZEK_SIM_LAUNCHER_H
 #define ZEK_SIM_LAUNCHER_H
 
+#include <stddef.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@ struct LaunchSettings {
     std::string dist;          // --dist, or ""
     std::string module;        // --module, or ""
     std::vector<std::string> passOn; // options every run gets (--json, --trace, --list)
+    int input = -1;            // the program text for a program read from "-", or -1
 };
 
 // The targets in the order --compare runs them.
@@ -24,14 +28,20 @@ bool RunsInProcess(const std::string &target);
 // The deliverable for a target; "" with `why` filled when none is known.
 std::string ModulePath(const std::string &target, const LaunchSettings &settings, std::string *why);
 
+// The simulator that runs a target's programs, with its emulator in front;
+// false with `why` filled when it or the emulator is missing.
+bool TargetRunner(const std::string &target, const LaunchSettings &settings,
+                  std::vector<std::string> *command, std::string *why);
+
 // The command that runs the program on a target in a separate process; false
 // with `why` filled when the deliverable, the simulator or the emulator is
 // missing.
 bool TargetCommand(const std::string &target, const LaunchSettings &settings,
                    const std::string &program, std::vector<std::string> *command, std::string *why);
 
-// Replaces this process with the command (returns only on failure).
-void ExecCommand(const std::vector<std::string> &command);
+// Replaces this process with the command (returns only on failure); `input`,
+// when not -1, becomes its standard input, from the start.
+void ExecCommand(const std::vector<std::string> &command, int input = -1);
 
 struct RunResult {
     int status = -1; // exit status, or -1 when it did not run or died
@@ -39,7 +49,12 @@ struct RunResult {
     std::string err;
 };
 
-RunResult RunCommand(const std::vector<std::string> &command);
+// Receives what the command writes to descriptor kLogDescriptor, as it comes.
+using Sink = std::function<void(const char *bytes, size_t size)>;
+constexpr int kLogDescriptor = 3;
+
+// Runs the command to its end; `input` as for ExecCommand.
+RunResult RunCommand(const std::vector<std::string> &command, int input = -1, const Sink &log = {});
 
 } // namespace zeksim
 

@@ -1,108 +1,176 @@
 // zek-sim: runs a program of the module's instructions through our host, on
-// any deliverable, and shows what each scan did.
+// any deliverable, and shows what each scan did.  The options are described
+// in kUsage and in docs/simulator.md.
 //
-//   zek-sim [--target T] [--module PATH] [--dist DIR] [--json] [--trace] PROGRAM
-//   zek-sim --compare [--dist DIR] [--json] [--trace] PROGRAM
-//   zek-sim [--target T] --list
-//
-// Exit status: 0 done (and, with --compare, the same output everywhere);
-// 1 a run failed or the outputs differ; 2 a bad program or command line.
+// Exit status: 0 done (with --compare: every deliverable ran and gave the
+// same output); 1 a run failed or the outputs differ; 2 a bad program or
+// command line; 3 with --compare, the targets that ran agree but some could
+// not run, so not everything was compared.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "cost.h"
 #include "host/host.h"
+#include "host/module_version.h"
 #include "launcher.h"
 #include "program.h"
 #include "report.h"
 #include "simulator.h"
 
 using namespace zeksim;
+using Json = nlohmann::ordered_json;
 
 namespace {
 
 const char kUsage[] =
-    "usage: zek-sim [options] PROGRAM\n"
+    "usage: zek-sim [options] PROGRAM     (PROGRAM - reads the program from standard input)\n"
+    "       zek-sim [--target T] --list\n"
     "  --target T     run on one deliverable: native (default), arm-eabi4, arm-eabi5, windows\n"
     "  --compare      run on all four and report any difference\n"
+    "  --cost         count the ARM instructions of every rung and scan (arm-eabi4, arm-eabi5)\n"
     "  --json         JSON instead of text\n"
     "  --trace        show every rung of every scan\n"
     "  --list         show the module's instruction table\n"
     "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
     "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
+    "  --version      show zek-sim's version\n"
     "The program syntax is described in docs/simulator.md.\n";
+
+constexpr int kExitRunFailed = 1;
+constexpr int kExitBadInput = 2;
+constexpr int kExitNotAllCompared = 3;
 
 struct Options {
     std::string target;
     bool compare = false;
+    bool cost = false;
     bool json = false;
     bool trace = false;
     bool list = false;
-    std::string program;
+    bool costWhere = false; // internal: where the module and the marks lie
+    std::string program;    // a path, or "-" for standard input
+    std::string displayName; // the program as messages name it
     LaunchSettings launch;
 };
 
 int UsageError(const std::string &message)
 {
-    fprintf(stderr, "zek-sim: %s\n%s", message.c_str(), kUsage);
-    return 2;
+    fprintf(stderr, "zek-sim: %s (zek-sim --help lists the options)\n", message.c_str());
+    return kExitBadInput;
 }
 
-bool ReadFile(const std::string &path, std::string *text)
+// Reads the program text; false with a message printed when it cannot.
+bool ReadProgram(const Options &options, std::string *text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    *text = contents.str();
-    return true;
-}
-
-// Parses the program; prints its problems and returns false when it is bad.
-bool LoadProgram(const std::string &path, Program *program)
-{
-    std::string text;
-    if (!ReadFile(path, &text)) {
-        fprintf(stderr, "zek-sim: cannot read the program file %s\n", path.c_str());
-        return false;
+    const bool fromInput = options.program == "-";
+    int fd = 0;
+    if (!fromInput) {
+        struct stat info;
+        if (stat(options.program.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            fprintf(stderr, "zek-sim: %s is a directory, not a program file\n",
+                    Printable(options.program, false).c_str());
+            return false;
+        }
+        fd = open(options.program.c_str(), O_RDONLY);
     }
-    std::vector<Problem> problems;
-    if (ParseProgram(path, text, HostDataArea(), program, &problems))
-        return true;
-    for (const Problem &problem : problems)
-        fprintf(stderr, "%s\n", FormatProblem(path, problem).c_str());
-    return false;
+    bool ok = fd >= 0;
+    char buffer[65536];
+    ssize_t got = 0;
+    while (ok && (got = read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            ok = false;
+        else
+            text->append(buffer, static_cast<size_t>(got));
+    }
+    if (!ok)
+        fprintf(stderr, "zek-sim: cannot read the program %s: %s\n", options.displayName.c_str(),
+                strerror(errno));
+    if (fd > 0)
+        close(fd);
+    return ok;
 }
 
-void ListTable(zekhost::ModuleHost &host)
+// A copy of a program read from standard input, for the simulators started
+// for other targets: an unnamed temporary file.
+int KeepInput(const std::string &text)
 {
+    FILE *file = tmpfile();
+    if (file == nullptr || fwrite(text.data(), 1, text.size(), file) != text.size() || fflush(file) != 0)
+        return -1;
+    return fileno(file);
+}
+
+void PrintProblems(const std::string &name, std::vector<Problem> problems)
+{
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const Problem &a, const Problem &b) { return a.line < b.line; });
+    for (const Problem &problem : problems)
+        fprintf(stderr, "%s\n", FormatProblem(name, problem).c_str());
+}
+
+std::vector<zekhost::TableRow> TableRows(zekhost::ModuleHost &host)
+{
+    std::vector<zekhost::TableRow> rows;
     for (int index = 0; index < kTableEntries; ++index) {
-        const zekhost::TableRow row = host.Row(index);
+        zekhost::TableRow row = host.Row(index);
         if (row.mnemonic.empty())
             break;
-        printf("%s\n", zekhost::DescribeRow(row).c_str());
+        rows.push_back(row);
     }
+    return rows;
+}
+
+void ListTable(zekhost::ModuleHost &host, const std::string &version, bool json)
+{
+    const std::vector<zekhost::TableRow> rows = TableRows(host);
+    if (!json) {
+        fputs(VersionLine(version).c_str(), stdout);
+        for (const zekhost::TableRow &row : rows)
+            printf("%s\n", zekhost::DescribeRow(row).c_str());
+        return;
+    }
+    Json instructions = Json::array();
+    for (const zekhost::TableRow &row : rows) {
+        Json operands = Json::array();
+        for (int k = 0; k < row.operandCount; ++k) {
+            const zekhost::OperandDescriptor &operand = row.operands[static_cast<size_t>(k)];
+            Json item = {{"label", operand.label}, {"type", zekhost::TypeCodeName(operand.typeCode)},
+                         {"typeCode", operand.typeCode}};
+            if (operand.typeCode == kTypeWordFile)
+                item["maxElements"] = operand.maxElements;
+            operands.push_back(item);
+        }
+        instructions.push_back(
+            {{"mnemonic", row.mnemonic}, {"description", row.description}, {"operands", operands}});
+    }
+    const Json list = {{"moduleVersion", version.empty() ? Json(nullptr) : Json(version)},
+                       {"instructions", instructions}};
+    printf("%s\n", list.dump(1, ' ', false, Json::error_handler_t::replace).c_str());
 }
 
 // Loads the deliverable here and runs the program (or lists the table).
-int RunHere(const Options &options)
+int RunHere(const Options &options, const Program &program, std::vector<Problem> problems)
 {
-    Program program;
-    if (!options.list && !LoadProgram(options.program, &program))
-        return 2;
     std::string why;
     const std::string module = ModulePath(options.target, options.launch, &why);
     if (module.empty()) {
         fprintf(stderr, "zek-sim: no deliverable for %s: %s\n", options.target.c_str(), why.c_str());
-        return 1;
+        return kExitRunFailed;
     }
     zekhost::Target target;
     zekhost::TargetNamed(options.target, &target);
@@ -110,26 +178,38 @@ int RunHere(const Options &options)
     std::string error;
     if (!host->Load(module, &error)) {
         fprintf(stderr, "zek-sim: cannot load %s: %s\n", module.c_str(), error.c_str());
-        return 1;
+        return kExitRunFailed;
     }
+    const std::string version = zekhost::ModuleFileVersion(module);
     // A Linux host hands its services over as soon as it has loaded the module.
     if (target.binding == zekhost::Binding::Linux)
         host->HandOver();
     if (options.list) {
-        ListTable(*host);
+        ListTable(*host, version, options.json);
         return 0;
     }
+    // The table check adds its problems to those of the syntax: every rung
+    // that parsed is checked, so one run shows every independent mistake.
     Simulator simulator(program, *host);
-    std::vector<Problem> problems;
-    if (!simulator.Check(&problems)) {
-        for (const Problem &problem : problems)
-            fprintf(stderr, "%s\n", FormatProblem(options.program, problem).c_str());
-        return 2;
+    simulator.Check(&problems);
+    if (!problems.empty()) {
+        PrintProblems(options.displayName, problems);
+        return kExitBadInput;
+    }
+    if (options.costWhere) {
+        fputs(CostWhere(*host).c_str(), stdout);
+        return 0;
     }
     const std::vector<Event> events = simulator.Run(options.trace);
-    const std::string report =
-        options.json ? JsonReport(events) : TextReport(events, simulator.NameWidth());
+    const std::string report = options.json ? JsonReport(events, version)
+                                            : VersionLine(version) + TextReport(events, simulator.NameWidth());
     fwrite(report.data(), 1, report.size(), stdout);
+    if (!options.json) {
+        for (const Event &event : events) {
+            for (const Warning &warning : event.warnings)
+                fprintf(stderr, "%s\n", FormatWarning(options.displayName, warning).c_str());
+        }
+    }
     return 0;
 }
 
@@ -144,77 +224,126 @@ std::vector<std::string> Lines(const std::string &text)
     return lines;
 }
 
-int Compare(const Options &options)
+// Runs the program on every target and compares their outputs.  The notes
+// go to standard error, or with --json into the JSON under "compare".
+int Compare(const Options &options, const std::vector<Problem> &problems)
 {
-    // A bad program is reported once, before any deliverable is started.
-    Program program;
-    if (!LoadProgram(options.program, &program))
-        return 2;
-
     struct Outcome {
         std::string target;
         RunResult run;
     };
     std::vector<Outcome> ran;
-    std::vector<std::string> notes;
-    int exitStatus = 0;
+    Json skipped = Json::array(), failed = Json::array(), differ = Json::array();
     for (const std::string &target : AllTargets()) {
         std::vector<std::string> command;
         std::string why;
         if (!TargetCommand(target, options.launch, options.program, &command, &why)) {
-            notes.push_back("-- " + target + " skipped: " + why);
+            skipped.push_back({{"target", target}, {"reason", why}});
             continue;
         }
-        RunResult run = RunCommand(command);
-        if (run.status == 2) {
-            // The module's table rejected the program: the same for every target.
+        RunResult run = RunCommand(command, options.launch.input);
+        if (run.status == kExitBadInput) {
+            // A bad program: the same for every target, shown once.
             fputs(run.err.c_str(), stderr);
-            return 2;
+            return kExitBadInput;
         }
         if (run.status != 0) {
-            notes.push_back("-- " + target + " failed (exit status " + std::to_string(run.status) + "): " +
-                            (run.err.empty() ? "no message" : run.err.substr(0, run.err.find('\n'))));
-            exitStatus = 1;
+            failed.push_back({{"target", target}, {"status", run.status},
+                              {"message", run.err.empty() ? "no message" : run.err.substr(0, run.err.find('\n'))}});
             continue;
         }
         ran.push_back({target, run});
     }
-    if (ran.empty()) {
-        for (const std::string &note : notes)
-            printf("%s\n", note.c_str());
-        printf("-- no target could run the program\n");
-        return 1;
+    if (ran.empty() && !problems.empty()) {
+        PrintProblems(options.displayName, problems);
+        return kExitBadInput;
     }
 
-    const Outcome &reference = ran[0];
-    fwrite(reference.run.out.data(), 1, reference.run.out.size(), stdout);
-    std::string same = reference.target;
-    const std::vector<std::string> referenceLines = Lines(reference.run.out);
-    for (size_t k = 1; k < ran.size(); ++k) {
-        const Outcome &other = ran[k];
-        if (other.run.out == reference.run.out) {
-            same += ", " + other.target;
-            continue;
-        }
-        exitStatus = 1;
-        const std::vector<std::string> lines = Lines(other.run.out);
-        printf("-- %s differs from %s:\n", other.target.c_str(), reference.target.c_str());
-        const size_t count = std::max(lines.size(), referenceLines.size());
-        int shown = 0;
-        for (size_t line = 0; line < count && shown < 12; ++line) {
-            const std::string a = line < referenceLines.size() ? referenceLines[line] : "(no line)";
-            const std::string b = line < lines.size() ? lines[line] : "(no line)";
-            if (a == b)
+    Json same = Json::array();
+    if (!ran.empty()) {
+        const Outcome &reference = ran[0];
+        same.push_back(reference.target);
+        const std::vector<std::string> referenceLines = Lines(reference.run.out);
+        for (size_t k = 1; k < ran.size(); ++k) {
+            const Outcome &other = ran[k];
+            if (other.run.out == reference.run.out) {
+                same.push_back(other.target);
                 continue;
-            printf("   line %zu\n     %-10s %s\n     %-10s %s\n", line + 1, reference.target.c_str(),
-                   a.c_str(), other.target.c_str(), b.c_str());
-            ++shown;
+            }
+            const std::vector<std::string> lines = Lines(other.run.out);
+            Json shown = Json::array();
+            const size_t count = std::max(lines.size(), referenceLines.size());
+            for (size_t line = 0; line < count && shown.size() < 12; ++line) {
+                const std::string a = line < referenceLines.size() ? referenceLines[line] : "(no line)";
+                const std::string b = line < lines.size() ? lines[line] : "(no line)";
+                if (a != b)
+                    shown.push_back({{"line", line + 1}, {reference.target, a}, {other.target, b}});
+            }
+            differ.push_back({{"target", other.target}, {"from", reference.target}, {"lines", shown}});
         }
     }
-    printf("-- same output on %s\n", same.c_str());
-    for (const std::string &note : notes)
-        printf("%s\n", note.c_str());
-    return exitStatus;
+
+    const bool allAgree = differ.empty() && failed.empty();
+    const bool nothingCompared = ran.size() < 2;
+    if (options.json) {
+        Json report = ran.empty() ? Json::object() : Json::parse(ran[0].run.out, nullptr, false);
+        if (report.is_discarded())
+            report = Json::object();
+        report["compare"] = {{"same", same}, {"differ", differ}, {"failed", failed}, {"skipped", skipped}};
+        printf("%s\n", report.dump(1, ' ', false, Json::error_handler_t::replace).c_str());
+    } else {
+        if (!ran.empty()) {
+            fwrite(ran[0].run.out.data(), 1, ran[0].run.out.size(), stdout);
+            fputs(ran[0].run.err.c_str(), stderr); // its warnings
+        }
+        fflush(stdout);
+        for (const Json &difference : differ) {
+            const std::string target = difference["target"], from = difference["from"];
+            fprintf(stderr, "-- %s differs from %s:\n", target.c_str(), from.c_str());
+            for (const Json &line : difference["lines"])
+                fprintf(stderr, "   line %d\n     %-10s %s\n     %-10s %s\n", line["line"].get<int>(),
+                        from.c_str(), line[from].get<std::string>().c_str(), target.c_str(),
+                        line[target].get<std::string>().c_str());
+        }
+        std::string names;
+        for (const Json &target : same)
+            names += (names.empty() ? "" : ", ") + target.get<std::string>();
+        if (ran.empty())
+            fprintf(stderr, "-- no target could run the program\n");
+        else if (nothingCompared && allAgree)
+            fprintf(stderr, "-- nothing was compared: only %s ran\n", names.c_str());
+        else
+            fprintf(stderr, "-- same output on %s\n", names.c_str());
+        for (const Json &target : failed)
+            fprintf(stderr, "-- %s failed (exit status %d): %s\n", target["target"].get<std::string>().c_str(),
+                    target["status"].get<int>(), target["message"].get<std::string>().c_str());
+        for (const Json &target : skipped)
+            fprintf(stderr, "-- %s skipped: %s\n", target["target"].get<std::string>().c_str(),
+                    target["reason"].get<std::string>().c_str());
+    }
+    if (ran.empty() || !allAgree)
+        return kExitRunFailed;
+    return nothingCompared || !skipped.empty() ? kExitNotAllCompared : 0;
+}
+
+// Another processor: hands the program to that target's simulator under its
+// emulator.  A program with mistakes goes there too, when it can, since only
+// the module's table shows the mistakes of its rungs.
+int RunElsewhere(const Options &options, const std::vector<Problem> &problems)
+{
+    std::vector<std::string> command;
+    std::string why;
+    if (!TargetCommand(options.target, options.launch, options.list ? "" : options.program, &command, &why)) {
+        if (!problems.empty()) {
+            PrintProblems(options.displayName, problems);
+            return kExitBadInput;
+        }
+        fprintf(stderr, "zek-sim: cannot run on %s: %s\n", options.target.c_str(), why.c_str());
+        return kExitRunFailed;
+    }
+    ExecCommand(command, options.launch.input);
+    fprintf(stderr, "zek-sim: cannot start %s: %s\n", command[0].c_str(), strerror(errno));
+    return kExitRunFailed;
 }
 
 } // namespace
@@ -222,77 +351,91 @@ int Compare(const Options &options)
 int main(int argc, char **argv)
 {
     Options options;
-    bool programOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string *into) {
-            if (i + 1 >= argc)
-                return false;
-            *into = argv[++i];
-            return true;
-        };
-        if (programOnly || arg.empty() || arg[0] != '-') {
-            if (!options.program.empty())
-                return UsageError("one program file at a time");
-            options.program = arg;
-        } else if (arg == "--") {
-            programOnly = true;
-        } else if (arg == "--target") {
-            if (!value(&options.target))
-                return UsageError("--target needs a name");
-        } else if (arg == "--module") {
-            if (!value(&options.launch.module))
-                return UsageError("--module needs a path");
-        } else if (arg == "--dist") {
-            if (!value(&options.launch.dist))
-                return UsageError("--dist needs a directory");
-        } else if (arg == "--compare") {
-            options.compare = true;
-        } else if (arg == "--json") {
-            options.json = true;
-            options.launch.passOn.push_back(arg);
-        } else if (arg == "--trace") {
-            options.trace = true;
-            options.launch.passOn.push_back(arg);
-        } else if (arg == "--list") {
-            options.list = true;
-            options.launch.passOn.push_back(arg);
-        } else if (arg == "--help" || arg == "-h") {
-            fputs(kUsage, stdout);
-            return 0;
-        } else {
-            return UsageError("unknown option " + arg);
-        }
+    bool help = false, version = false;
+    CLI::App app("zek-sim");
+    app.set_help_flag();
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--target", options.target);
+    app.add_option("--module", options.launch.module);
+    app.add_option("--dist", options.launch.dist);
+    app.add_flag("--compare", options.compare);
+    app.add_flag("--cost", options.cost);
+    app.add_flag("--json", options.json);
+    app.add_flag("--trace", options.trace);
+    app.add_flag("--list", options.list);
+    app.add_flag("--cost-where", options.costWhere)->group(""); // used by --cost
+    app.add_flag("--help,-h", help);
+    app.add_flag("--version", version);
+    app.add_option("program", options.program);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &error) {
+        return UsageError(error.what());
     }
+    if (help) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (version) {
+        printf("zek-sim %s\n", ZEK_VERSION);
+        return 0;
+    }
+    // An option with a value is given once; a flag given twice is the same as once.
+    for (const char *name : {"--target", "--module", "--dist"}) {
+        if (app.count(name) > 1)
+            return UsageError(std::string(name) + " is given more than once");
+    }
+    if (options.json)
+        options.launch.passOn.push_back("--json");
+    if (options.trace)
+        options.launch.passOn.push_back("--trace");
+    if (options.list)
+        options.launch.passOn.push_back("--list");
+
+    if (options.list && !options.program.empty())
+        return UsageError("--list shows the module's table and takes no program");
     if (options.program.empty() && !options.list)
-        return UsageError("no program file");
-    if (options.compare) {
-        if (!options.target.empty() || !options.launch.module.empty())
-            return UsageError("--compare runs every target; it takes no --target or --module");
-        if (options.list)
-            return UsageError("--compare and --list do not go together");
-        return Compare(options);
-    }
+        return UsageError("no program file (give its path, or - to read it from standard input)");
+    if (options.compare && (!options.target.empty() || !options.launch.module.empty()))
+        return UsageError("--compare runs every target; it takes no --target or --module");
+    if (options.compare && (options.list || options.cost))
+        return UsageError(std::string("--compare and ") + (options.list ? "--list" : "--cost") +
+                          " do not go together");
+    if (options.cost && options.list)
+        return UsageError("--cost and --list do not go together");
     if (options.target.empty())
         options.target = ZEK_DEFAULT_TARGET;
     zekhost::Target known;
     if (!zekhost::TargetNamed(options.target, &known))
         return UsageError("unknown target " + options.target + " (native, arm-eabi4, arm-eabi5 or windows)");
-    if (RunsInProcess(options.target))
-        return RunHere(options);
+    if (options.cost && known.binding == zekhost::Binding::Windows)
+        return UsageError("--cost counts ARM instructions: counts are given for the ARM targets "
+                          "(--target arm-eabi4 or arm-eabi5), not for windows");
+    if (options.cost && options.target == "native")
+        return UsageError("--cost counts ARM instructions: counts are given for the ARM targets "
+                          "(--target arm-eabi4 or arm-eabi5), not for native");
 
-    // Another processor: check the program here, then hand it to that
-    // target's simulator under its emulator.
     Program program;
-    if (!options.list && !LoadProgram(options.program, &program))
-        return 2;
-    std::vector<std::string> command;
-    std::string why;
-    if (!TargetCommand(options.target, options.launch, options.program, &command, &why)) {
-        fprintf(stderr, "zek-sim: cannot run on %s: %s\n", options.target.c_str(), why.c_str());
-        return 1;
+    std::vector<Problem> problems;
+    if (!options.list) {
+        options.displayName = options.program == "-" ? "<stdin>" : options.program;
+        std::string text;
+        if (!ReadProgram(options, &text))
+            return kExitBadInput;
+        if (options.program == "-" && (options.launch.input = KeepInput(text)) < 0) {
+            fprintf(stderr, "zek-sim: cannot keep the program from standard input: %s\n", strerror(errno));
+            return kExitRunFailed;
+        }
+        ParseProgram(options.displayName, text, HostDataArea(), &program, &problems);
     }
-    ExecCommand(command);
-    fprintf(stderr, "zek-sim: cannot start %s: %s\n", command[0].c_str(), strerror(errno));
-    return 1;
+    if (options.compare)
+        return Compare(options, problems);
+    if (options.cost) {
+        const CostRequest request{options.target, options.program, options.displayName, options.json,
+                                  options.launch};
+        return RunCost(request, problems);
+    }
+    if (RunsInProcess(options.target))
+        return RunHere(options, program, problems);
+    return RunElsewhere(options, problems);
 }

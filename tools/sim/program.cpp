@@ -23,9 +23,73 @@ const char *KindName(DataKind kind)
     return "?";
 }
 
+namespace {
+
+// The length of the UTF-8 sequence that starts text[i], or 0 when the bytes
+// there are not one (a stray continuation byte, a cut or overlong sequence).
+size_t Utf8Length(const std::string &text, size_t i)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                  : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || (length == 2 && lead < 0xC2) || (length == 4 && lead > 0xF4) ||
+        i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+std::string Printable(const std::string &text, bool cutLongWords)
+{
+    constexpr size_t kLongestWord = 40; // characters of one word shown whole
+    constexpr size_t kShownOfLong = 32; // characters shown of a longer one
+    std::string shown;
+    size_t wordCharacters = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = Utf8Length(text, i);
+        std::string piece;
+        if (length == 0 || c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            piece = escaped;
+            length = 1;
+        } else {
+            piece = text.substr(i, length);
+        }
+        i += length;
+        if (c == ' ') {
+            wordCharacters = 0;
+            shown += piece;
+            continue;
+        }
+        ++wordCharacters;
+        if (!cutLongWords || wordCharacters <= kShownOfLong) {
+            shown += piece;
+            continue;
+        }
+        // A long word: keep it whole when it ends soon, else cut it here.
+        size_t end = text.find(' ', i);
+        end = end == std::string::npos ? text.size() : end;
+        if (wordCharacters + (end - i) > kLongestWord) {
+            shown += "...";
+            i = end;
+            wordCharacters = 0;
+        } else {
+            shown += piece;
+        }
+    }
+    return shown;
+}
+
 std::string FormatProblem(const std::string &path, const Problem &problem)
 {
-    std::string text = path;
+    std::string text = Printable(path, false);
     text += ':';
     text += std::to_string(problem.line);
     if (problem.column > 0) {
@@ -33,7 +97,7 @@ std::string FormatProblem(const std::string &path, const Problem &problem)
         text += std::to_string(problem.column);
     }
     text += ": error: ";
-    text += problem.message;
+    text += Printable(problem.message, true);
     return text;
 }
 
@@ -135,7 +199,7 @@ bool IsKeyword(const std::string &name)
 
 bool IsNameStart(char c)
 {
-    return isalpha(static_cast<unsigned char>(c)) || c == '_';
+    return isalpha(static_cast<unsigned char>(c));
 }
 
 bool IsNameChar(char c)
@@ -379,7 +443,13 @@ private:
             }
             return true;
         }
-        Fail(token.column, "expected a number, got '" + token.text + "'");
+        const std::string lower = Lower(token.text);
+        if (token.text.find('_') != std::string::npos && lower.rfind("0x", 0) != 0 &&
+            lower.rfind("0b", 0) != 0 && isdigit(static_cast<unsigned char>(lower.back())))
+            Fail(token.column, "'_' groups the digits of hex and binary numbers only (0b1010_0101), got '" +
+                                   token.text + "'");
+        else
+            Fail(token.column, "expected a number, got '" + token.text + "'");
         return false;
     }
 
@@ -524,7 +594,7 @@ private:
         size_t s = 0;
         if (d.kind == DataKind::File) {
             if (index >= 0) {
-                if (index >= d.words) {
+                if (index >= d.words && !d.rejected) {
                     Fail(token.column, "element " + std::to_string(index) + " is outside file " +
                                            d.name + " (" + std::to_string(d.words) + " words, 0.." +
                                            std::to_string(d.words - 1) + ")");
@@ -619,9 +689,27 @@ private:
     }
 
     // --- statements -----------------------------------------------------------
+    // A declaration; when its line is rejected, its name is remembered so that
+    // the later uses of the name raise no further problems.
     void Declare(const std::string &keyword)
     {
         Declaration d;
+        std::string name;
+        DeclareLine(keyword, &d, &name);
+        if (failed_ && !name.empty() && IsNameStart(name[0]) &&
+            std::all_of(name.begin(), name.end(), IsNameChar) && !IsKeyword(name) && Find(name) < 0) {
+            d.name = name;
+            d.rejected = true;
+            d.explicitOffset = false;
+            d.initial.assign(static_cast<size_t>(d.words), 0);
+            names_[name] = static_cast<int>(program_->data.size());
+            program_->data.push_back(d);
+        }
+    }
+
+    void DeclareLine(const std::string &keyword, Declaration *declaration, std::string *declared)
+    {
+        Declaration &d = *declaration;
         d.line = line_;
         d.kind = keyword == "word" ? DataKind::Word
                : keyword == "single" ? DataKind::Single
@@ -633,6 +721,7 @@ private:
         }
         const Token nameToken = tokens_[pos_++];
         std::string name = nameToken.text;
+        *declared = name.substr(0, name.find('['));
         if (d.kind == DataKind::File) {
             const size_t open = name.find('[');
             const size_t close = name.find(']');
@@ -735,8 +824,10 @@ private:
             }
             pos_ = tokens_.size();
         }
-        names_[name] = static_cast<int>(program_->data.size());
-        program_->data.push_back(d);
+        if (!failed_) {
+            names_[name] = static_cast<int>(program_->data.size());
+            program_->data.push_back(d);
+        }
     }
 
     void Init()
@@ -1020,7 +1111,7 @@ private:
         };
         std::vector<Range> used;
         for (Declaration &d : program_->data) {
-            if (!d.explicitOffset)
+            if (!d.explicitOffset || d.rejected)
                 continue;
             const uint32_t end = d.offset + 2u * static_cast<uint32_t>(d.words);
             for (const Range &range : used) {
@@ -1033,7 +1124,7 @@ private:
             used.push_back({d.offset, end, &d});
         }
         for (Declaration &d : program_->data) {
-            if (d.explicitOffset)
+            if (d.explicitOffset || d.rejected)
                 continue;
             const uint32_t align = d.kind == DataKind::Single ? 4 : 2;
             const uint32_t size = 2u * static_cast<uint32_t>(d.words);
@@ -1076,7 +1167,8 @@ bool ParseProgram(const std::string &path, const std::string &text, const DataAr
 {
     Parser parser(path, area, program, problems);
     int line = 0;
-    size_t start = 0;
+    // Editors on Windows may begin a UTF-8 file with a byte-order mark.
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
@@ -1090,6 +1182,8 @@ bool ParseProgram(const std::string &path, const std::string &text, const DataAr
         start = end + 1;
     }
     parser.Finish();
+    if (problems->empty() && program->data.empty() && program->rungs.empty() && program->steps.empty())
+        problems->push_back({1, 0, "no statements: the program is empty or holds only comments"});
     std::stable_sort(problems->begin(), problems->end(),
                      [](const Problem &a, const Problem &b) { return a.line < b.line; });
     return problems->empty();

@@ -33,6 +33,9 @@ struct Declaration {
     bool explicitOffset = false;
     int words = 1;            // size in 16-bit words (a single is two)
     std::vector<uint16_t> initial; // initial words, `words` of them
+    // Its line has a mistake (reported): the name stays known, so that its
+    // uses raise no further problems, but the program does not run.
+    bool rejected = false;
 };
 
 // Status items of the math status block that a program may set or test.
@@ -119,8 +122,13 @@ struct Problem {
     std::string message;
 };
 
-// "file:line:column: error: message"
+// "file:line:column: error: message", printable (see Printable).
 std::string FormatProblem(const std::string &path, const Problem &problem);
+
+// Text as a terminal shows it safely: control bytes and bytes that are not
+// UTF-8 as \xNN; with `cutLongWords`, a word (a run without blanks) longer
+// than 40 characters is cut after 32, followed by "...".
+std::string Printable(const std::string &text, bool cutLongWords);
 
 // Parses program text.  Returns false and fills `problems` (in line order)
 // when the text is not a valid program.

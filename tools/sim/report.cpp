@@ -2,9 +2,12 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
+
+#include <nlohmann/json.hpp>
 
 namespace zeksim {
 
@@ -91,68 +94,65 @@ void MessageRows(const std::vector<std::string> &messages, const std::string &in
         *out += indent + "message " + Quoted(message) + "\n";
 }
 
-std::string JsonString(const std::string &text)
-{
-    std::string json = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': json += "\\\""; break;
-        case '\\': json += "\\\\"; break;
-        case '\n': json += "\\n"; break;
-        case '\t': json += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                json += Format("\\u%04x", static_cast<unsigned char>(c));
-            else
-                json += c;
-        }
-    }
-    return json + "\"";
-}
+using Json = nlohmann::ordered_json;
 
-std::string JsonMessages(const std::vector<std::string> &messages)
+Json JsonChanges(const std::vector<Change> &changes)
 {
-    std::string json = "[";
-    for (size_t k = 0; k < messages.size(); ++k)
-        json += (k ? ", " : "") + JsonString(messages[k]);
-    return json + "]";
-}
-
-std::string JsonChanges(const std::vector<Change> &changes, const std::string &indent)
-{
-    if (changes.empty())
-        return "[]";
-    std::string json = "[\n";
-    for (size_t k = 0; k < changes.size(); ++k) {
-        const Change &change = changes[k];
-        json += indent + "  {\"name\": " + JsonString(change.name);
+    Json list = Json::array();
+    for (const Change &change : changes) {
+        Json item = {{"name", change.name}};
         if (change.isSingle) {
-            const float value = SingleOf(change.bits);
-            const std::string text = SingleText(value);
+            const std::string text = SingleText(SingleOf(change.bits));
             const bool finite = text != "nan" && text != "inf" && text != "-inf";
-            json += ", \"type\": \"single\", \"value\": " + (finite ? text : JsonString(text)) +
-                    Format(", \"bits\": \"0x%08X\"}", change.bits);
+            item["type"] = "single";
+            // The shortest decimal that reads back as the same single.
+            item["value"] = finite ? Json(strtod(text.c_str(), nullptr)) : Json(text);
+            item["bits"] = Format("0x%08X", change.bits);
         } else {
-            json += Format(", \"type\": \"word\", \"value\": %d, \"hex\": \"0x%04X\"",
-                           static_cast<int16_t>(change.word), change.word);
-            if (!change.note.empty())
-                json += ", \"bits\": " + JsonString(change.note);
-            json += "}";
+            item["type"] = "word";
+            item["value"] = static_cast<int16_t>(change.word);
+            item["hex"] = Format("0x%04X", change.word);
+            if (change.isStatusWord) {
+                Json names = Json::array();
+                std::string rest = change.note;
+                while (!rest.empty()) {
+                    const size_t blank = rest.find(' ');
+                    names.push_back(rest.substr(0, blank));
+                    rest = blank == std::string::npos ? "" : rest.substr(blank + 1);
+                }
+                item["statusBits"] = names;
+            }
         }
-        json += k + 1 < changes.size() ? ",\n" : "\n";
+        list.push_back(item);
     }
-    return json + indent + "]";
+    return list;
 }
 
-std::string JsonStatus(const StatusView &status)
+Json JsonStatus(const StatusView &status)
 {
-    return Format("{\"flags\": \"%s\", \"flagsWord\": \"0x%04X\", \"mathRegister\": "
-                  "{\"high\": \"0x%04X\", \"low\": \"0x%04X\", \"value\": %d}, \"fault\": %s}",
-                  FlagLetters(status.flags).c_str(), status.flags, status.high, status.low,
-                  MathValue(status), status.fault ? "true" : "false");
+    return {{"flags", FlagLetters(status.flags)},
+            {"flagsWord", Format("0x%04X", status.flags)},
+            {"mathRegister",
+             {{"high", Format("0x%04X", status.high)}, {"low", Format("0x%04X", status.low)},
+              {"value", MathValue(status)}}},
+            {"fault", status.fault}};
+}
+
+Json JsonWarnings(const std::vector<Warning> &warnings)
+{
+    Json list = Json::array();
+    for (const Warning &warning : warnings)
+        list.push_back({{"rung", warning.rung}, {"line", warning.line}, {"kind", warning.kind},
+                        {"message", warning.message}});
+    return list;
 }
 
 } // namespace
+
+std::string VersionLine(const std::string &moduleVersion)
+{
+    return "module version: " + (moduleVersion.empty() ? std::string("no version") : moduleVersion) + "\n";
+}
 
 std::string FlagLetters(uint16_t flags)
 {
@@ -238,53 +238,57 @@ std::string TextReport(const std::vector<Event> &events, size_t nameWidth)
     return out;
 }
 
-std::string JsonReport(const std::vector<Event> &events)
+std::string JsonReport(const std::vector<Event> &events, const std::string &moduleVersion)
 {
-    std::string json = "{\"events\": [\n";
-    for (size_t e = 0; e < events.size(); ++e) {
-        const Event &event = events[e];
-        json += Format("  {\"line\": %d, ", event.line);
+    Json list = Json::array();
+    for (const Event &event : events) {
+        Json item = {{"line", event.line}};
         switch (event.kind) {
         case EventKind::Init:
-            json += Format("\"event\": \"init\", \"options\": %d, \"result\": %d, \"messages\": ",
-                           event.number, event.result) + JsonMessages(event.messages) + "}";
+            item["event"] = "init";
+            item["options"] = event.number;
+            item["result"] = event.result;
+            item["messages"] = event.messages;
             break;
         case EventKind::Mode:
-            json += "\"event\": \"mode\", \"from\": " + JsonString(ModeName(event.fromMode)) +
-                    ", \"to\": " + JsonString(ModeName(event.number)) +
-                    Format(", \"result\": %d, \"messages\": ", event.result) + JsonMessages(event.messages) + "}";
+            item["event"] = "mode";
+            item["from"] = ModeName(event.fromMode);
+            item["to"] = ModeName(event.number);
+            item["result"] = event.result;
+            item["messages"] = event.messages;
             break;
         case EventKind::Deinstall:
-            json += Format("\"event\": \"deinstall\", \"result\": %d, \"messages\": ", event.result) +
-                    JsonMessages(event.messages) + "}";
+            item["event"] = "deinstall";
+            item["result"] = event.result;
+            item["messages"] = event.messages;
             break;
         case EventKind::Set:
-            json += "\"event\": \"set\", \"text\": " + JsonString(event.text) + "}";
+            item["event"] = "set";
+            item["text"] = event.text;
             break;
-        case EventKind::Scan: {
-            json += Format("\"event\": \"scan\", \"scan\": %d, \"toggled\": ", event.number) +
-                    JsonMessages(event.toggled) + ",\n   \"changes\": " + JsonChanges(event.changes, "   ") +
-                    ",\n   \"status\": " + JsonStatus(event.status) +
-                    ", \"messages\": " + JsonMessages(event.messages);
+        case EventKind::Scan:
+            item["event"] = "scan";
+            item["scan"] = event.number;
+            item["toggled"] = event.toggled;
+            item["changes"] = JsonChanges(event.changes);
+            item["status"] = JsonStatus(event.status);
+            item["messages"] = event.messages;
+            item["warnings"] = JsonWarnings(event.warnings);
             if (event.traced) {
-                json += ",\n   \"rungs\": [";
-                for (size_t r = 0; r < event.rungs.size(); ++r) {
-                    const RungRecord &rung = event.rungs[r];
-                    json += Format("%s\n    {\"rung\": %d, \"line\": %d, \"text\": ", r ? "," : "", rung.index, rung.line) +
-                            JsonString(rung.text) + ", \"enable\": " + (rung.enable ? "true" : "false") +
-                            ",\n     \"changes\": " + JsonChanges(rung.changes, "     ") +
-                            ",\n     \"status\": " + JsonStatus(rung.status) +
-                            ", \"messages\": " + JsonMessages(rung.messages) + "}";
-                }
-                json += "]";
+                Json rungs = Json::array();
+                for (const RungRecord &rung : event.rungs)
+                    rungs.push_back({{"rung", rung.index}, {"line", rung.line}, {"text", rung.text},
+                                     {"enable", rung.enable}, {"changes", JsonChanges(rung.changes)},
+                                     {"status", JsonStatus(rung.status)}, {"messages", rung.messages}});
+                item["rungs"] = rungs;
             }
-            json += "}";
             break;
         }
-        }
-        json += e + 1 < events.size() ? ",\n" : "\n";
+        list.push_back(item);
     }
-    return json + "]}\n";
+    const Json report = {{"moduleVersion", moduleVersion.empty() ? Json(nullptr) : Json(moduleVersion)},
+                         {"events", list}};
+    return report.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 } // namespace zeksim

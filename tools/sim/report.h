@@ -12,7 +12,11 @@
 namespace zeksim {
 
 std::string TextReport(const std::vector<Event> &events, size_t nameWidth);
-std::string JsonReport(const std::vector<Event> &events);
+// `moduleVersion` is the module file's version, "" when it carries none.
+std::string JsonReport(const std::vector<Event> &events, const std::string &moduleVersion);
+
+// The first line of the text output: "module version: 1.0.0" (or "no version").
+std::string VersionLine(const std::string &moduleVersion);
 
 // "-V-S": carry, overflow, zero, sign; a letter where the flag is set.
 std::string FlagLetters(uint16_t flags);

@@ -1,5 +1,7 @@
 #include "simulator.h"
 
+#include "cost.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -31,7 +33,30 @@ std::string StatusBits(uint16_t status)
     return text;
 }
 
+// The program modes: a change into one of them makes the module release the
+// math status block.
+bool IsProgramMode(int32_t mode)
+{
+    return mode == 0 || mode == 1; // REM_PROG, PROG
+}
+
+// The instructions that do nothing while the module holds no math status.
+bool NeedsMathStatus(const std::string &mnemonic)
+{
+    return mnemonic == "ABS" || mnemonic == "DDV" || mnemonic == "DIV" || mnemonic == "MUL" ||
+           mnemonic == "ENC";
+}
+
+constexpr uint16_t kFlagV = 0x0002;
+
 } // namespace
+
+std::string FormatWarning(const std::string &path, const Warning &warning)
+{
+    return Printable(path, false) + ":" + std::to_string(warning.line) + ": warning: rung " +
+           std::to_string(warning.rung) + ", scan " + std::to_string(warning.scan) + ": " +
+           Printable(warning.message, false);
+}
 
 DataArea HostDataArea()
 {
@@ -150,7 +175,7 @@ bool Simulator::CheckOperand(const Rung &rung, size_t index, const zekhost::Tabl
     case kTypeWordFile:
         if (d.kind != DataKind::File || ref.element >= 0)
             return fail(got);
-        if (d.words > descriptor.maxElements) {
+        if (d.words > descriptor.maxElements && !d.rejected) {
             problems->push_back({rung.line, spec.column,
                                  std::string(where) + " takes a file of at most " +
                                      std::to_string(descriptor.maxElements) + " words, got " + d.name +
@@ -352,6 +377,136 @@ std::vector<std::string> Simulator::TakeMessages()
     return messages;
 }
 
+uint16_t Simulator::OperandWord(const OperandSpec &spec)
+{
+    if (spec.isLiteral)
+        return static_cast<uint16_t>(static_cast<uint64_t>(spec.literal.integer) & 0xFFFFu);
+    return host_.Word(WordOffset(spec.ref));
+}
+
+// The data in bytes [first, end): declared names where there are some,
+// @0xOFFSET for words outside every declaration.
+std::string Simulator::NamesAt(uint32_t first, uint32_t end) const
+{
+    constexpr size_t kShown = 6;
+    std::vector<std::string> names;
+    for (uint32_t offset = first; offset < end; offset += 2) {
+        std::string name;
+        for (const Cell &cell : cells_) {
+            const uint32_t size = cell.isSingle ? 4 : 2;
+            if (offset < cell.offset + size && cell.offset < offset + 2) {
+                name = cell.name;
+                break;
+            }
+        }
+        if (name.empty()) {
+            char text[16];
+            snprintf(text, sizeof text, "@0x%04X", offset);
+            name = text;
+        }
+        if (names.empty() || names.back() != name)
+            names.push_back(name);
+    }
+    std::string text;
+    for (size_t k = 0; k < names.size() && k < kShown; ++k)
+        text += (k ? ", " : "") + names[k];
+    if (names.size() > kShown)
+        text += " and " + std::to_string(names.size() - kShown) + " more";
+    return text;
+}
+
+// Elements `file` has not got, up to element `last`: a warning text naming
+// what lies there, added to `found`.
+void Simulator::FileOverrun(const std::string &mnemonic, const std::string &operand, const DataRef &file,
+                            int last, const char *what, std::vector<std::string> *found)
+{
+    const Declaration &d = program_.data[static_cast<size_t>(file.decl)];
+    if (last < d.words)
+        return;
+    const uint32_t first = d.offset + 2u * static_cast<uint32_t>(d.words);
+    const uint32_t end = d.offset + 2u * static_cast<uint32_t>(last + 1);
+    const std::string elements = last == d.words ? "element " + std::to_string(last)
+                                                 : "elements " + std::to_string(d.words) + ".." +
+                                                       std::to_string(last);
+    found->push_back(mnemonic + " " + operand + " reaches past the end of file " + d.name + " (" +
+                     std::to_string(d.words) + " words): it " + what + " " + elements +
+                     ", outside the file: " + NamesAt(first, end));
+}
+
+void Simulator::Warn(int index, const std::string &kind, const std::string &message,
+                     std::vector<Warning> *warnings)
+{
+    const std::string key = std::to_string(index) + "|" + message;
+    if (std::find(warned_.begin(), warned_.end(), key) != warned_.end())
+        return;
+    warned_.push_back(key);
+    const Rung &rung = program_.rungs[static_cast<size_t>(index)];
+    warnings->push_back({index + 1, rung.line, scanNumber_, kind, message});
+}
+
+// Calls one rung's handler as the host does, and notes what a controller
+// would get wrong without saying so.
+void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
+{
+    const Rung &rung = program_.rungs[static_cast<size_t>(index)];
+    const std::string &mnemonic = rung.mnemonic;
+    std::vector<std::string> overruns;
+    if (enable && mnemonic == "SWP") {
+        // SWP swaps Length words from element 0 when Length is 1..128.
+        const int length = static_cast<int16_t>(OperandWord(rung.operands[1]));
+        if (length >= 1 && length <= 128)
+            FileOverrun(mnemonic, "Length " + std::to_string(length), rung.operands[0].ref, length - 1,
+                        "swaps", &overruns);
+    }
+    if (enable && (mnemonic == "SQCW" || mnemonic == "SQCF")) {
+        // A sequencer compares elements 1..length, for a length of 0..255.
+        const Declaration &control = program_.data[static_cast<size_t>(rung.operands[3].ref.decl)];
+        const int length = host_.Word(control.offset + 2);
+        const std::string what = "control length " + std::to_string(length);
+        if (length <= 255) {
+            FileOverrun(mnemonic, what, rung.operands[0].ref, length, "compares", &overruns);
+            if (mnemonic == "SQCF")
+                FileOverrun(mnemonic, what, rung.operands[2].ref, length, "compares with", &overruns);
+        }
+    }
+    for (const std::string &overrun : overruns)
+        Warn(index, "file-overrun", overrun, warnings);
+
+    const size_t requests = host_.StatusRequests();
+    const uint16_t mathLow = host_.StatusWord(kMathLowWord);
+    const uint16_t mathHigh = host_.StatusWord(kMathHighWord);
+    std::vector<Operand> operands;
+    for (const OperandSpec &spec : rung.operands)
+        operands.push_back(MakeOperand(spec));
+    CostMarkBefore();
+    host_.CallHandler(bound_[static_cast<size_t>(index)].row, enable ? 1 : 0,
+                      static_cast<int32_t>(operands.size()), operands.data());
+    CostMarkAfter();
+    if (host_.StatusRequests() > requests && host_.statusServiceGivesBlock)
+        statusHeld_ = true; // fetched by the instruction itself (auto-acquire)
+    if (!enable || !NeedsMathStatus(mnemonic))
+        return;
+    if (!statusHeld_) {
+        Warn(index, "no-math-status",
+             mnemonic + " did nothing: the module holds no math status block, which it fetches on a "
+                        "change from a program mode into a test or run mode (add 'init' and 'mode RUN' "
+                        "before the scan, or 'init auto-acquire')",
+             warnings);
+        return;
+    }
+    if (mnemonic == "DDV" && !mathWritten_)
+        Warn(index, "math-register-unwritten",
+             "DDV divides the math register, which nothing in the program has written (a MUL whose "
+             "product overflows a word, a DIV into a word, or 'set math-register')",
+             warnings);
+    const bool wordDest = !rung.operands.back().isLiteral &&
+                          program_.data[static_cast<size_t>(rung.operands.back().ref.decl)].kind != DataKind::Single;
+    if (host_.StatusWord(kMathLowWord) != mathLow || host_.StatusWord(kMathHighWord) != mathHigh ||
+        mnemonic == "DDV" || (mnemonic == "DIV" && wordDest) ||
+        (mnemonic == "MUL" && wordDest && (host_.StatusWord(kFlagsWord) & kFlagV)))
+        mathWritten_ = true;
+}
+
 std::vector<Event> Simulator::Run(bool forceTrace)
 {
     std::vector<Event> events;
@@ -361,7 +516,6 @@ std::vector<Event> Simulator::Run(bool forceTrace)
     }
     host_.ClearRecords();
     bool trace = forceTrace;
-    int scanNumber = 0;
     std::vector<uint8_t> before(ModuleHost::kDataSize);
 
     for (const Step &step : program_.steps) {
@@ -382,7 +536,14 @@ std::vector<Event> Simulator::Run(bool forceTrace)
             event.kind = EventKind::Mode;
             event.number = step.number;
             event.fromMode = mode_;
-            event.result = host_.SetMode(step.number);
+            {
+                const size_t requests = host_.StatusRequests();
+                event.result = host_.SetMode(step.number);
+                if (IsProgramMode(step.number))
+                    statusHeld_ = false;
+                if (host_.StatusRequests() > requests && host_.statusServiceGivesBlock && event.result == 0)
+                    statusHeld_ = true;
+            }
             mode_ = step.number;
             event.messages = TakeMessages();
             break;
@@ -394,6 +555,8 @@ std::vector<Event> Simulator::Run(bool forceTrace)
         case StepKind::Set:
             event.kind = EventKind::Set;
             Apply(step.assignments[0], nullptr);
+            if (step.assignments[0].target.status == StatusItem::MathRegister)
+                mathWritten_ = true;
             break;
         case StepKind::Scan:
             for (int32_t n = 0; n < step.number; ++n) {
@@ -401,7 +564,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 scan.kind = EventKind::Scan;
                 scan.line = step.line;
                 scan.text = step.text;
-                scan.number = ++scanNumber;
+                scan.number = ++scanNumber_;
                 scan.traced = trace;
                 for (const Assignment &toggle : step.assignments)
                     Apply(toggle, &scan.toggled);
@@ -419,11 +582,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                     std::vector<uint8_t> rungBefore;
                     if (trace)
                         rungBefore.assign(host_.Data(), host_.Data() + ModuleHost::kDataSize);
-                    std::vector<Operand> operands;
-                    for (const OperandSpec &spec : rung.operands)
-                        operands.push_back(MakeOperand(spec));
-                    host_.CallHandler(bound_[static_cast<size_t>(r)].row, record.enable ? 1 : 0,
-                                      static_cast<int32_t>(operands.size()), operands.data());
+                    CallRung(r, record.enable, &scan.warnings);
                     if (trace) {
                         record.changes = Changes(rungBefore);
                         record.status = Status();

@@ -45,6 +45,20 @@ struct RungRecord {
     std::vector<std::string> messages;
 };
 
+// Where the program makes the module go wrong in a way the module cannot see
+// (it does not know how long a file is), or do nothing without a word.  The
+// result the module computes is left as it is.
+struct Warning {
+    int rung = 0;          // 1-based
+    int line = 0;          // the rung's line
+    int scan = 0;          // the first scan that showed it
+    std::string kind;      // "file-overrun", "no-math-status", "math-register-unwritten"
+    std::string message;
+};
+
+// "path:line: warning: rung R, scan S: message"
+std::string FormatWarning(const std::string &path, const Warning &warning);
+
 enum class EventKind { Init, Mode, Deinstall, Set, Scan };
 
 struct Event {
@@ -60,6 +74,7 @@ struct Event {
     StatusView status;                  // Scan
     bool traced = false;                // Scan: rungs holds one record per rung
     std::vector<RungRecord> rungs;
+    std::vector<Warning> warnings;      // Scan: those it showed first
 };
 
 // A message without the newline its binding adds (Linux after, Windows before).
@@ -101,12 +116,26 @@ private:
     std::vector<std::string> TakeMessages();
     bool CheckOperand(const Rung &rung, size_t index, const zekhost::TableRow &row,
                       std::vector<Problem> *problems);
+    void CallRung(int index, bool enable, std::vector<Warning> *warnings);
+    void FileOverrun(const std::string &mnemonic, const std::string &operand, const DataRef &file,
+                     int last, const char *what, std::vector<std::string> *found);
+    std::string NamesAt(uint32_t first, uint32_t end) const;
+    uint16_t OperandWord(const OperandSpec &spec);
+    void Warn(int index, const std::string &kind, const std::string &message,
+              std::vector<Warning> *warnings);
 
     const Program &program_;
     zekhost::ModuleHost &host_;
     std::vector<Cell> cells_;
     std::vector<BoundRung> bound_;
     int32_t mode_ = 1; // the module starts in PROG
+    // What a host sees of the math status: whether the module holds the
+    // block (it fetched it, and no change into a program mode released it
+    // since), and whether anything wrote the math register yet.
+    bool statusHeld_ = false;
+    bool mathWritten_ = false;
+    int scanNumber_ = 0;
+    std::vector<std::string> warned_; // "rung|message" already reported
 };
 
 } // namespace zeksim
