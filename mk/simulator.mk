@@ -1,7 +1,7 @@
 # The simulator, zek-sim: built in every host tree, installed into dist/tools
 # beside zek-demo (the native one with the development module it loads for
-# the native target), shown at the end of `make`, and checked by `make test`
-# on every deliverable.
+# the native target, under a name nobody takes for a deliverable), shown at
+# the end of `make`, and checked by `make test` on every deliverable.
 EXTRA_DIST += sim-dist
 EXTRA_DEMO += sim-demo
 EXTRA_TESTS += sim-test
@@ -13,7 +13,9 @@ SIM_TARGETS := native arm-eabi4 arm-eabi5 windows
 
 sim-dist:
 	@mkdir -p $(DIST)/tools/native $(DIST)/tools/arm $(DIST)/tools/windows
-	@cp $(BUILD)/native/tools/zek-sim $(BUILD)/native/libzek.so $(DIST)/tools/native/
+	@rm -f $(DIST)/tools/native/libzek.so
+	@cp $(BUILD)/native/tools/zek-sim $(DIST)/tools/native/
+	@cp $(BUILD)/native/libzek.so $(DIST)/tools/native/zek-native-x86_64.so
 	@cp $(BUILD)/arm-eabi5/tools/zek-sim $(DIST)/tools/arm/
 	@cp $(BUILD)/windows-host/tools/zek-sim $(DIST)/tools/windows/
 
@@ -21,6 +23,11 @@ sim-demo:
 	@echo "== simulator: examples/mul_ddv.sim on every deliverable (zek-sim --compare)"
 	@$(ZEK_SIM) --compare examples/mul_ddv.sim
 
+# The installed tools and deliverables must not name the directory they were
+# built in: they are copied to other machines.
 sim-test: dist
 	@echo "== tests: simulator examples and instruction reference on every deliverable"
 	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
+	@echo "== tests: no build-machine path in dist/tools or the deliverables"
+	@! grep -l -F -e "$(CURDIR)" -r $(DIST)/tools $(DIST)/libzek.so $(DIST)/zek.qrb.so $(DIST)/zek.qrb \
+	  || { echo "these files name the build directory $(CURDIR)"; exit 1; }

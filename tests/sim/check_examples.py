@@ -5,7 +5,13 @@ Checks
   - every examples/<name>.sim against examples/<name>.expected;
   - every ```sim block of docs/instructions.md against the ```output block
     that follows it;
+  - every ```console block of docs/simulator.md, a "$ zek-sim ..." command
+    and its output, when its target is among those checked;
   - that the JSON output of every example is valid JSON.
+
+Every output begins with "module version: VERSION", the module file's
+version, which must be the release version (the file VERSION); the expected
+outputs of examples/ and docs/instructions.md leave that line out.
 
 With --update the expected files and the documentation's output blocks are
 rewritten from the first target's output (review the diff before keeping it).
@@ -21,12 +27,22 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BLOCK = re.compile(r"```sim\n(.*?)```\n\n```output\n(.*?)```", re.S)
+CONSOLE = re.compile(r"```console\n\$ zek-sim ([^\n]*)\n(.*?)```", re.S)
+with open(os.path.join(ROOT, "VERSION")) as f:
+    VERSION = f.read().strip()
+HEADER = f"module version: {VERSION}\n"
+MODULE = []  # --module PATH, for a zek-sim that lies in a build tree
 
 
 def run(sim, target, path, extra=()):
-    command = [sim, "--target", target, *extra, path]
+    command = [sim, "--target", target, *MODULE, *extra, path]
     result = subprocess.run(command, capture_output=True, text=True)
     return result.returncode, result.stdout, result.stderr
+
+
+def without_header(out):
+    """The output after its version line; None when that line is wrong."""
+    return out[len(HEADER):] if out.startswith(HEADER) else None
 
 
 def diff(expected, actual, label):
@@ -38,8 +54,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sim", required=True, help="the zek-sim to run")
     parser.add_argument("--target", nargs="+", default=["native"])
+    parser.add_argument("--module", help="the module to load for the native target")
     parser.add_argument("--update", action="store_true")
     args = parser.parse_args()
+    if args.module:
+        MODULE.extend(["--module", args.module])
 
     passed = failed = 0
     failures = []
@@ -47,15 +66,19 @@ def main():
     def check(name, target, expected, path):
         nonlocal passed, failed
         status, out, err = run(args.sim, target, path)
+        body = without_header(out)
         if status != 0:
             failed += 1
             failures.append(f"{name} on {target}: exit status {status}\n{err}")
-        elif out != expected:
+        elif body is None:
             failed += 1
-            failures.append(f"{name} on {target}: output differs\n" + diff(expected, out, target))
+            failures.append(f"{name} on {target}: the first line is not {HEADER.strip()!r}: {out[:80]!r}")
+        elif body != expected:
+            failed += 1
+            failures.append(f"{name} on {target}: output differs\n" + diff(expected, body, target))
         else:
             passed += 1
-        return out
+        return body
 
     # Examples.
     examples = os.path.join(ROOT, "examples")
@@ -66,10 +89,10 @@ def main():
         expected_path = program[:-4] + ".expected"
         if args.update:
             status, out, err = run(args.sim, args.target[0], program)
-            if status != 0:
+            if status != 0 or without_header(out) is None:
                 sys.exit(f"{entry}: exit status {status}\n{err}")
             with open(expected_path, "w") as f:
-                f.write(out)
+                f.write(without_header(out))
         with open(expected_path) as f:
             expected = f.read()
         for target in args.target:
@@ -100,8 +123,9 @@ def main():
             name = f"docs/instructions.md block at line {line}"
             if args.update:
                 status, out, err = run(args.sim, args.target[0], program)
-                if status != 0:
+                if status != 0 or without_header(out) is None:
                     sys.exit(f"{name}: exit status {status}\n{err}")
+                out = without_header(out)
                 updated = updated.replace(block.group(0),
                                           f"```sim\n{block.group(1)}```\n\n```output\n{out}```", 1)
                 expected = out
@@ -109,6 +133,40 @@ def main():
                 expected = block.group(2)
             for target in args.target:
                 check(name, target, expected, program)
+    if args.update and updated != doc:
+        with open(doc_path, "w") as f:
+            f.write(updated)
+
+    # The commands shown in the simulator's documentation, run from the root.
+    doc_path = os.path.join(ROOT, "docs", "simulator.md")
+    with open(doc_path) as f:
+        doc = f.read()
+    updated = doc
+    for block in CONSOLE.finditer(doc):
+        words = block.group(1).split()
+        target = words[words.index("--target") + 1] if "--target" in words else "native"
+        if target not in args.target:
+            continue
+        line = doc.count("\n", 0, block.start()) + 1
+        name = f"docs/simulator.md command at line {line}"
+        extra = MODULE if target == "native" else []
+        result = subprocess.run([args.sim, *extra, *words], capture_output=True, text=True, cwd=ROOT)
+        if args.update and result.returncode == 0:
+            updated = updated.replace(block.group(0),
+                                      f"```console\n$ zek-sim {block.group(1)}\n{result.stdout}```", 1)
+            continue
+        if result.returncode != 0:
+            failed += 1
+            failures.append(f"{name}: exit status {result.returncode}\n{result.stderr}")
+        elif without_header(result.stdout) is None:
+            failed += 1
+            failures.append(f"{name}: the first line is not {HEADER.strip()!r}")
+        elif without_header(result.stdout) != re.sub(r"^module version: [^\n]*\n", "", block.group(2)):
+            failed += 1
+            failures.append(f"{name}: output differs\n" +
+                            diff(block.group(2), result.stdout, " ".join(words)))
+        else:
+            passed += 1
     if args.update and updated != doc:
         with open(doc_path, "w") as f:
             f.write(updated)

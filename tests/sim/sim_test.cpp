@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host/host.h"
 #include "launcher.h"
 #include "program.h"
@@ -105,6 +107,11 @@ const ProblemCase kSyntaxProblems[] = {
     {"scan 2 flip", 1, 8, "expected 'toggle'"},
     {"word a\nscan 2 toggle a", 2, 15, "expected a bit to toggle"},
     {"scan toggle", 1, 12, "expected a bit to toggle before each scan"},
+    {"", 1, 0, "no statements: the program is empty or holds only comments"},
+    {"# only a comment\n\n   \n", 1, 0, "no statements"},
+    {"word _x", 1, 6, "expected a name (letters, digits and _, starting with a letter), got '_x'"},
+    {"word a = 1_000", 1, 10, "'_' groups the digits of hex and binary numbers only (0b1010_0101), got '1_000'"},
+    {"word a = 0b102", 1, 10, "expected a number, got '0b102'"},
 };
 
 class SyntaxProblem : public ::testing::TestWithParam<ProblemCase> {};
@@ -122,6 +129,21 @@ TEST_P(SyntaxProblem, IsReportedWithItsPlace)
 
 INSTANTIATE_TEST_SUITE_P(Programs, SyntaxProblem, ::testing::ValuesIn(kSyntaxProblems));
 
+TEST(Syntax, ARejectedDeclarationRaisesNoFurtherProblems)
+{
+    // a, f and s are used below their bad declarations: only the
+    // declarations themselves and the independent mistake on line 7 count.
+    const std::vector<Problem> problems =
+        ParseProblems("word a = 70000\nfile f[0]\nsingle s at 0x102\nrung MUL a 2 a\nrung SWP f 1\n"
+                      "set f[9] = 1\nset a.99 = 1\nrung ABS s s\n");
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_EQ(problems[0].line, 1);
+    EXPECT_EQ(problems[1].line, 2);
+    EXPECT_EQ(problems[2].line, 3);
+    EXPECT_EQ(problems[3].line, 7);
+    EXPECT_NE(problems[3].message.find("expected a bit number 0..15, got '99'"), std::string::npos);
+}
+
 TEST(Syntax, ReportsEveryBadLineInOrder)
 {
     const std::vector<Problem> problems = ParseProblems("word a = 70000\nword b\nbogus\nscan 0\n");
@@ -135,8 +157,8 @@ TEST(Syntax, ReportsEveryBadLineInOrder)
 }
 
 const char *const kGoodPrograms[] = {
-    "",
-    "# only a comment\n\n   \n",
+    "\xEF\xBB\xBFword a # a byte-order mark first, as editors on Windows write\n",
+    "trace on\n",
     "word a = -32768\nword b = 65535\nword c = 0x00FF\nword d = 0b1010_0101\n",
     "single s = -2.5e-3\nsingle t = inf\nsingle u = -0.0\nsingle v = nan\nsingle w = 7\n",
     "file f[4] = 1, 2\ncontrol c at 0x301 = 0 4 0\nword after\n",
@@ -192,6 +214,17 @@ TEST(Report, SinglesReadBackExactly)
         if (isfinite(c.value))
             EXPECT_EQ(strtof(SingleText(c.value).c_str(), nullptr), c.value);
     }
+}
+
+TEST(Report, ProblemsShowOddBytesEscapedAndLongWordsCut)
+{
+    const Problem problem{2, 5, "got '\x01\xFF\xC3\xA9t\xE2\x82' and 'abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH'"};
+    EXPECT_EQ(FormatProblem("dir/p\x7F.sim", problem),
+              "dir/p\\x7F.sim:2:5: error: got '\\x01\\xFF\xC3\xA9t\\xE2\\x82' and "
+              "'abcdefghijklmnopqrstuvwxyz01234...");
+    // A word of up to 40 characters is shown whole.
+    EXPECT_EQ(Printable("'abcdefghijklmnopqrstuvwxyz0123456789AB'", true),
+              "'abcdefghijklmnopqrstuvwxyz0123456789AB'");
 }
 
 TEST(Report, FlagLettersStandWhereTheFlagIsSet)
@@ -362,17 +395,24 @@ TEST_F(WithModule, ModeChangesShowResultsAndMessages)
 
 TEST_F(WithModule, JsonCarriesTheSameFacts)
 {
-    const std::string json =
-        Run("single s\nword w\ninit\nmode RUN\nrung DIV 1.0 0.0 s\nrung DIV 7 0 w\nscan\n", true);
-    EXPECT_NE(json.find("{\"name\": \"s\", \"type\": \"single\", \"value\": \"inf\", \"bits\": \"0x7F800000\"}"),
-              std::string::npos) << json;
-    EXPECT_NE(json.find("{\"name\": \"w\", \"type\": \"word\", \"value\": 32767, \"hex\": \"0x7FFF\"}"),
-              std::string::npos) << json;
-    EXPECT_NE(json.find("\"status\": {\"flags\": \"-V--\", \"flagsWord\": \"0x0002\", \"mathRegister\": "
-                        "{\"high\": \"0x7FFF\", \"low\": \"0x0000\", \"value\": 2147418112}, \"fault\": true}"),
-              std::string::npos) << json;
-    EXPECT_NE(json.find("\"event\": \"mode\", \"from\": \"PROG\", \"to\": \"RUN\", \"result\": 0"),
-              std::string::npos) << json;
+    const nlohmann::json json = nlohmann::json::parse(
+        Run("single s\nsingle t\nword w\ncontrol c = 0 2 0\nfile f[3]\ninit\nmode RUN\n"
+            "rung MUL 2.7 3.0 t\nrung SQCW f 0xFF 0 c\nrung DIV 1.0 0.0 s\nrung DIV 7 0 w\nscan\n",
+            true));
+    const nlohmann::json &mode = json["events"][1];
+    EXPECT_EQ(mode, nlohmann::json::parse(R"js({"line": 7, "event": "mode", "from": "PROG", "to": "RUN",
+        "result": 0, "messages": ["ZEK     : SetMode(old=PROG, new=RUN)"]})js"));
+    const nlohmann::json &scan = json["events"][2];
+    EXPECT_EQ(scan["changes"], nlohmann::json::parse(R"([
+        {"name": "s", "type": "single", "value": "inf", "bits": "0x7F800000"},
+        {"name": "t", "type": "single", "value": 8.1, "bits": "0x4101999A"},
+        {"name": "w", "type": "word", "value": 32767, "hex": "0x7FFF"},
+        {"name": "c.status", "type": "word", "value": -32512, "hex": "0x8100", "statusBits": ["enable", "found"]},
+        {"name": "c.position", "type": "word", "value": 1, "hex": "0x0001"}])"));
+    EXPECT_EQ(scan["status"], nlohmann::json::parse(R"({"flags": "-V--", "flagsWord": "0x0002",
+        "mathRegister": {"high": "0x7FFF", "low": "0x0000", "value": 2147418112}, "fault": true})"));
+    EXPECT_EQ(scan["warnings"], nlohmann::json::array());
+    EXPECT_TRUE(json["moduleVersion"].is_null()); // Run() passes no version
 }
 
 // Every example with each token in turn replaced by something odd: the
@@ -442,10 +482,33 @@ protected:
         return path;
     }
 
-    RunResult Sim(std::vector<std::string> arguments)
+    // {P} the program p.sim, {D} the scratch directory, {M} this tree's module.
+    std::string Expand(std::string text) const
     {
-        arguments.insert(arguments.begin(), ZEK_SIM_BINARY);
-        return RunCommand(arguments);
+        for (const auto &[key, value] : {std::pair<std::string, std::string>{"{P}", dir + "/p.sim"},
+                                         {"{D}", dir}, {"{M}", ZEK_SIM_MODULE}}) {
+            for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+                text.replace(at, key.size(), value);
+        }
+        return text;
+    }
+
+    RunResult Run(const char *binary, std::vector<std::string> arguments, const std::string &input = "")
+    {
+        for (std::string &argument : arguments)
+            argument = Expand(argument);
+        arguments.insert(arguments.begin(), binary);
+        FILE *in = tmpfile();
+        fputs(input.c_str(), in);
+        fflush(in);
+        const RunResult run = RunCommand(arguments, fileno(in));
+        fclose(in);
+        return run;
+    }
+
+    RunResult Sim(std::vector<std::string> arguments, const std::string &input = "")
+    {
+        return Run(ZEK_SIM_BINARY, std::move(arguments), input);
     }
 
     // A dist directory whose native module is this tree's and whose other
@@ -454,7 +517,7 @@ protected:
     {
         const std::string dist = dir + "/dist";
         RunCommand({"mkdir", "-p", dist + "/tools/native", dist + "/tools/arm", dir + "/bin"});
-        RunCommand({"ln", "-s", ZEK_SIM_MODULE, dist + "/tools/native/libzek.so"});
+        RunCommand({"ln", "-s", ZEK_SIM_MODULE, dist + "/tools/native/zek-native-x86_64.so"});
         Write("dist/libzek.so", "");
         Write("dist/zek.qrb.so", "");
         Write("dist/tools/arm/zek-sim", "");
@@ -466,60 +529,184 @@ protected:
     std::string dir;
     std::string savedPath;
     const std::string program = "word a\ninit\nmode RUN\nrung MUL 6 7 a\nscan\n";
+    const std::string programOutput =
+        "module version: " ZEK_VERSION "\n"
+        "init                              result 0     \"ZEK     : Init OK\"\n"
+        "mode RUN                          result 0     \"ZEK     : SetMode(old=PROG, new=RUN)\"\n"
+        "scan 1                            flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+        "  a                      42  0x002A\n";
 };
 
-TEST_F(CommandLine, RunsAProgram)
-{
-    const RunResult run = Sim({Write("p.sim", program)});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("  a                      42  0x002A\n"), std::string::npos) << run.out;
-}
+// One run of a tool: its arguments, the program (written to {P}) or the
+// standard input, and exactly what it must print and its exit status.
+struct CliCase {
+    std::vector<std::string> arguments;
+    const char *program; // nullptr: no {P} written
+    const char *input;   // standard input
+    int status;
+    const char *out;
+    const char *err;
+};
 
-TEST_F(CommandLine, BadProgramsAndArgumentsGiveStatusTwo)
+#define USAGE_HINT " (zek-sim --help lists the options)\n"
+
+const CliCase kSimCases[] = {
+    // What the program is, and where it comes from.
+    {{"{D}"}, nullptr, "", 2, "", "zek-sim: {D} is a directory, not a program file\n"},
+    {{"{D}/missing.sim"}, nullptr, "", 2, "",
+     "zek-sim: cannot read the program {D}/missing.sim: No such file or directory\n"},
+    {{"--module", "{M}", "{P}"}, "", "", 2, "",
+     "{P}:1: error: no statements: the program is empty or holds only comments\n"},
+    {{"--module", "{M}", "{P}"}, "# nothing but a comment\n", "", 2, "",
+     "{P}:1: error: no statements: the program is empty or holds only comments\n"},
+    {{"--module", "{M}", "-"}, nullptr, "\xEF\xBB\xBFword a\ninit\nmode RUN\nrung MUL 6 7 a\nscan\n", 0,
+     "module version: " ZEK_VERSION "\n"
+     "init                              result 0     \"ZEK     : Init OK\"\n"
+     "mode RUN                          result 0     \"ZEK     : SetMode(old=PROG, new=RUN)\"\n"
+     "scan 1                            flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+     "  a                      42  0x002A\n",
+     ""},
+    {{"--module", "{M}", "-"}, nullptr, "word a\nrung MULT a\n", 2, "",
+     "<stdin>:2:6: error: unknown instruction 'MULT' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP)\n"},
+    // Every independent mistake, and no knock-on: a stays declared.
+    {{"--module", "{M}", "{P}"}, "word a = 70000\nrung MUL a 2 a\nrung FOO a\nscan 0\n", "", 2, "",
+     "{P}:1:10: error: expected a 16-bit value (-32768..65535 or 0x0000..0xFFFF), got 70000\n"
+     "{P}:3:6: error: unknown instruction 'FOO' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP)\n"
+     "{P}:4:6: error: expected a number of scans (1..100000), got '0'\n"},
+    {{"--module", "{M}", "{P}"}, "word a\nrung \x01MUL\xFF" "abcdefghijklmnopqrstuvwxyz0123456789 a\n", "", 2, "",
+     "{P}:2:6: error: unknown instruction '\\x01MUL\\xFFABCDEFGHIJKLMNOPQRSTUVWXYZ... (the module has: "
+     "ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP)\n"},
+    // The command line.
+    {{"--version"}, nullptr, "", 0, "zek-sim " ZEK_VERSION "\n", ""},
+    {{}, nullptr, "", 2, "", "zek-sim: no program file (give its path, or - to read it from standard input)" USAGE_HINT},
+    {{"{P}", "b.sim"}, "", "", 2, "", "zek-sim: one program at a time: b.sim is one too many" USAGE_HINT},
+    {{"--bogus", "{P}"}, "", "", 2, "", "zek-sim: unknown option --bogus" USAGE_HINT},
+    {{"--target"}, nullptr, "", 2, "", "zek-sim: --target: 1 required TEXT missing" USAGE_HINT},
+    {{"--target=vax", "{P}"}, "", "", 2, "",
+     "zek-sim: unknown target vax (native, arm-eabi4, arm-eabi5 or windows)" USAGE_HINT},
+    {{"--target", "native", "--target=windows", "{P}"}, "", "", 2, "", "zek-sim: --target is given more than once" USAGE_HINT},
+    {{"--module", "{M}", "--module", "{M}", "{P}"}, "", "", 2, "", "zek-sim: --module is given more than once" USAGE_HINT},
+    {{"--compare", "--target", "native", "{P}"}, "", "", 2, "",
+     "zek-sim: --compare runs every target; it takes no --target or --module" USAGE_HINT},
+    {{"--compare", "--cost", "{P}"}, "", "", 2, "", "zek-sim: --compare and --cost do not go together" USAGE_HINT},
+    {{"--list", "{P}"}, "", "", 2, "", "zek-sim: --list shows the module's table and takes no program" USAGE_HINT},
+    {{"--cost", "{P}"}, "", "", 2, "",
+     "zek-sim: --cost counts ARM instructions: counts are given for the ARM targets (--target arm-eabi4 "
+     "or arm-eabi5), not for native" USAGE_HINT},
+    {{"--cost", "--target=windows", "{P}"}, "", "", 2, "",
+     "zek-sim: --cost counts ARM instructions: counts are given for the ARM targets (--target arm-eabi4 "
+     "or arm-eabi5), not for windows" USAGE_HINT},
+    // Where the deliverables are: never a path compiled in.
+    {{"{P}"}, "word a\n", "", 1, "",
+     "zek-sim: no deliverable for native: zek-sim lies outside a dist/tools/<host>/ directory: give --dist "
+     "DIR or --module PATH\n"},
+    {{"--dist", "{D}", "--target", "arm-eabi4", "{P}"}, "word a\n", "", 1, "",
+     "zek-sim: cannot run on arm-eabi4: {D}/libzek.so not found\n"},
+    {{"--target", "windows", "{P}"}, "word a\nscan 0\n", "", 2, "",
+     "{P}:2:6: error: expected a number of scans (1..100000), got '0'\n"},
+};
+
+TEST_F(CommandLine, EachRunPrintsExactlyThisAndExits)
 {
-    const std::string bad = Write("bad.sim", "word a\nrung MUL a a\nscan 0\n");
-    const std::string badTable = Write("table.sim", "word a\nrung MUL a a\n");
-    struct {
-        std::vector<std::string> arguments;
-        const char *error;
-    } cases[] = {
-        {{bad}, ":3:6: error: expected a number of scans"},
-        {{badTable}, ":2:6: error: MUL expects 3 operands"},
-        {{dir + "/missing.sim"}, "cannot read the program file"},
-        {{}, "no program file"},
-        {{"--bogus", bad}, "unknown option --bogus"},
-        {{"--target", "vax", bad}, "unknown target vax"},
-        {{"--target"}, "--target needs a name"},
-        {{"--compare", "--target", "native", bad}, "takes no --target"},
-        {{"--compare", bad}, ":3:6: error: expected a number of scans"},
-        {{"--target", "windows", bad}, ":3:6: error:"}, // checked before any emulator starts
-        {{"a.sim", "b.sim"}, "one program file at a time"},
-    };
-    for (const auto &c : cases) {
-        const RunResult run = Sim(c.arguments);
-        EXPECT_EQ(run.status, 2) << c.error << "\n" << run.err;
-        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
-        EXPECT_TRUE(run.out.empty()) << run.out;
+    for (const CliCase &c : kSimCases) {
+        if (c.program != nullptr)
+            Write("p.sim", c.program);
+        const RunResult run = Sim(c.arguments, c.input);
+        std::string shown;
+        for (const std::string &argument : c.arguments)
+            shown += " " + argument;
+        EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err;
+        EXPECT_EQ(run.out, Expand(c.out)) << shown;
+        EXPECT_EQ(run.err, Expand(c.err)) << shown;
     }
 }
 
-TEST_F(CommandLine, MissingDeliverableOfATargetIsARunFailure)
+// The warnings of a controller that would go wrong without a word, after the
+// report (standard error) or in it (--json).
+TEST_F(CommandLine, WarnsWhereTheControllerWouldGoWrong)
 {
-    const RunResult run = Sim({"--dist", dir, "--target", "arm-eabi4", Write("p.sim", program)});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot run on arm-eabi4: " + dir + "/libzek.so not found"), std::string::npos)
-        << run.err;
+    Write("p.sim",
+          "file data[3] = 0x0102 0x0304 0x0506\n"
+          "word count = 4\n"
+          "word after\n"
+          "control seq = 0 4 0\n"
+          "file stations[4]\n"
+          "file reference[3]\n"
+          "word q\n"
+          "rung SWP data count\n"                  // line 8: swaps count
+          "rung SQCW stations 0xFF 3 seq\n"        // reads reference[0]
+          "rung SQCF stations 0xFF reference seq\n" // and past reference too
+          "init\n"
+          "rung MUL 3 4 q\n"                       // line 12: no math status yet
+          "rung DDV 3 q\n"
+          "scan\n"
+          "mode RUN\n"
+          "scan 2\n"                               // DDV: nothing wrote the register
+          "set math-register = 100\n"
+          "scan\n");
+    const RunResult run = Sim({"--module", "{M}", "{P}"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, Expand(
+        "{P}:8: warning: rung 1, scan 1: SWP Length 4 reaches past the end of file data (3 words): it swaps "
+        "element 3, outside the file: count\n"
+        "{P}:9: warning: rung 2, scan 1: SQCW control length 4 reaches past the end of file stations (4 words): "
+        "it compares element 4, outside the file: reference[0]\n"
+        "{P}:10: warning: rung 3, scan 1: SQCF control length 4 reaches past the end of file stations (4 words): "
+        "it compares element 4, outside the file: reference[0]\n"
+        "{P}:10: warning: rung 3, scan 1: SQCF control length 4 reaches past the end of file reference (3 words): "
+        "it compares with elements 3..4, outside the file: q, @0x0120\n"
+        "{P}:12: warning: rung 4, scan 1: MUL did nothing: the module holds no math status block, which it "
+        "fetches on a change from a program mode into a test or run mode (add 'init' and 'mode RUN' before "
+        "the scan, or 'init auto-acquire')\n"
+        "{P}:13: warning: rung 5, scan 1: DDV did nothing: the module holds no math status block, which it "
+        "fetches on a change from a program mode into a test or run mode (add 'init' and 'mode RUN' before "
+        "the scan, or 'init auto-acquire')\n"
+        "{P}:13: warning: rung 5, scan 2: DDV divides the math register, which nothing in the program has "
+        "written (a MUL whose product overflows a word, a DIV into a word, or 'set math-register')\n"));
+    // The results are the module's own: SWP swapped count as well.
+    EXPECT_NE(run.out.find("  count                  1024  0x0400\n"), std::string::npos) << run.out;
+
+    const RunResult json = Sim({"--json", "--module", "{M}", "{P}"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.err, "");
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["moduleVersion"], ZEK_VERSION);
+    const nlohmann::json &first = report["events"][1]["warnings"];
+    ASSERT_EQ(first.size(), 6u) << first;
+    EXPECT_EQ(first[0]["rung"], 1);
+    EXPECT_EQ(first[0]["line"], 8);
+    EXPECT_EQ(first[0]["kind"], "file-overrun");
+    EXPECT_EQ(first[4]["kind"], "no-math-status");
+    EXPECT_EQ(report["events"][3]["warnings"][0]["kind"], "math-register-unwritten");
+    EXPECT_EQ(report["events"][6]["warnings"], nlohmann::json::array());
 }
 
-TEST_F(CommandLine, CompareSkipsTargetsThatAreMissing)
+TEST_F(CommandLine, NoWarningForAProgramThatIsRight)
 {
-    RunCommand({"mkdir", "-p", dir + "/dist/tools/native"});
-    RunCommand({"ln", "-s", ZEK_SIM_MODULE, dir + "/dist/tools/native/libzek.so"});
-    const RunResult run = Sim({"--compare", "--dist", dir + "/dist", Write("p.sim", program)});
+    Write("p.sim", "file data[3]\nword count = 3\ncontrol seq = 0 2 0\nword q\ninit\nmode RUN\n"
+                   "rung SWP data count\nrung SQCW data 0xFF 3 seq\nrung MUL 300 300 q\nrung DDV 3 q\nscan 3\n");
+    const RunResult run = Sim({"--module", "{M}", "{P}"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CommandLine, ListsTheModulesTableAsTextAndJson)
+{
+    const RunResult run = Sim({"--list", "--module", "{M}"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("-- same output on native\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("-- arm-eabi4 skipped: " + dir + "/dist/libzek.so not found\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("-- windows skipped: " + dir + "/dist/zek.qrb not found\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.rfind("module version: " ZEK_VERSION "\nABS   ZEK Absolute Value", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("SQCF  ZEK Sequencer Compare File  File: WordFile[256], Mask: WordIn, "
+                           "Source: WordFile[256], Control: Control\n"),
+              std::string::npos) << run.out;
+    const RunResult json = Sim({"--list", "--json", "--module", "{M}"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const nlohmann::json table = nlohmann::json::parse(json.out);
+    EXPECT_EQ(table["moduleVersion"], ZEK_VERSION);
+    ASSERT_EQ(table["instructions"].size(), 11u);
+    EXPECT_EQ(table["instructions"][10], nlohmann::json::parse(R"js({"mnemonic": "SWP",
+        "description": "ZEK Swap Low/High Bytes", "operands": [
+        {"label": "Source:", "type": "WordFile", "typeCode": 22, "maxElements": 128},
+        {"label": "Length:", "type": "WordIn", "typeCode": 5}]})js"));
 }
 
 TEST_F(CommandLine, CrossTargetsRunUnderTheirEmulator)
@@ -528,27 +715,55 @@ TEST_F(CommandLine, CrossTargetsRunUnderTheirEmulator)
     // natively, so its output must equal the native one.
     const std::string dist = dir + "/dist";
     FakeDist("#!/bin/sh\n"
-             "[ \"$1 $2 $3\" = \"-L /usr/arm-linux-gnueabi " + dist + "/tools/arm/zek-sim\" ] || "
+             "[ \"$1 $2 $3 $4 $5\" = \"-cpu arm926 -L /usr/arm-linux-gnueabi " + dist + "/tools/arm/zek-sim\" ] || "
              "{ echo \"emulator arguments: $*\" >&2; exit 9; }\n"
-             "case \"$4 $5 $6 $7\" in\n"
+             "shift 5\n"
+             "case \"$1 $2 $3 $4\" in\n"
              "  \"--target arm-eabi4 --module " + dist + "/libzek.so\"|"
              "\"--target arm-eabi5 --module " + dist + "/zek.qrb.so\") ;;\n"
              "  *) echo \"simulator arguments: $*\" >&2; exit 9;;\n"
              "esac\n"
-             "for last; do :; done\n"
-             "exec " ZEK_SIM_BINARY " --target native --module " ZEK_SIM_MODULE " -- \"$last\"\n");
+             "shift 4\n"
+             "exec " ZEK_SIM_BINARY " --target native --module " ZEK_SIM_MODULE " \"$@\"\n");
     const std::string path = Write("p.sim", program);
-    const RunResult native = Sim({path});
-    ASSERT_EQ(native.status, 0) << native.err;
 
     const RunResult single = Sim({"--dist", dist, "--target", "arm-eabi5", path});
     EXPECT_EQ(single.status, 0) << single.err;
-    EXPECT_EQ(single.out, native.out);
+    EXPECT_EQ(single.out, programOutput);
 
+    // Not every deliverable ran: the agreement of three is not a full comparison.
     const RunResult run = Sim({"--compare", "--dist", dist, path});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, native.out + "-- same output on native, arm-eabi4, arm-eabi5\n"
-                                    "-- windows skipped: " + dist + "/zek.qrb not found\n");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, programOutput);
+    EXPECT_EQ(run.err, "-- same output on native, arm-eabi4, arm-eabi5\n"
+                       "-- windows skipped: " + dist + "/zek.qrb not found\n");
+
+    // The program from standard input reaches every target.
+    const RunResult piped = Sim({"--compare", "--dist", dist, "-"}, program);
+    EXPECT_EQ(piped.status, 3) << piped.err;
+    EXPECT_EQ(piped.out, programOutput);
+
+    // With --json the output stays one JSON document, the notes inside it.
+    const RunResult json = Sim({"--compare", "--json", "--dist", dist, path});
+    EXPECT_EQ(json.status, 3) << json.err;
+    EXPECT_EQ(json.err, "");
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["compare"], nlohmann::json::parse(R"js({"same": ["native", "arm-eabi4", "arm-eabi5"],
+        "differ": [], "failed": [], "skipped": [{"target": "windows", "reason": ")js" + dist +
+                                                       "/zek.qrb not found\"}]}"));
+}
+
+TEST_F(CommandLine, CompareWithOnlyOneTargetComparesNothing)
+{
+    RunCommand({"mkdir", "-p", dir + "/dist/tools/native"});
+    RunCommand({"ln", "-s", ZEK_SIM_MODULE, dir + "/dist/tools/native/zek-native-x86_64.so"});
+    const RunResult run = Sim({"--compare", "--dist", dir + "/dist", Write("p.sim", program)});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, programOutput);
+    EXPECT_EQ(run.err, "-- nothing was compared: only native ran\n"
+                       "-- arm-eabi4 skipped: " + dir + "/dist/libzek.so not found\n"
+                       "-- arm-eabi5 skipped: " + dir + "/dist/zek.qrb.so not found\n"
+                       "-- windows skipped: " + dir + "/dist/zek.qrb not found\n");
 }
 
 TEST_F(CommandLine, CompareReportsADifferenceWithStatusOne)
@@ -557,9 +772,11 @@ TEST_F(CommandLine, CompareReportsADifferenceWithStatusOne)
                                       "echo 'init                              result 0'\n");
     const RunResult run = Sim({"--compare", "--dist", dist, Write("p.sim", program)});
     EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("-- arm-eabi4 differs from native:\n   line 1\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("-- arm-eabi5 differs from native:"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("-- same output on native\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out, programOutput);
+    EXPECT_NE(run.err.find("-- arm-eabi4 differs from native:\n   line 1\n     native     module version: "),
+              std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("-- arm-eabi5 differs from native:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("-- same output on native\n"), std::string::npos) << run.err;
 }
 
 TEST_F(CommandLine, CompareReportsAFailedTarget)
@@ -567,17 +784,37 @@ TEST_F(CommandLine, CompareReportsAFailedTarget)
     const std::string dist = FakeDist("#!/bin/sh\necho 'no such processor' >&2\nexit 1\n");
     const RunResult run = Sim({"--compare", "--dist", dist, Write("p.sim", program)});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("-- arm-eabi4 failed (exit status 1): no such processor\n"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.err.find("-- arm-eabi4 failed (exit status 1): no such processor\n"), std::string::npos)
+        << run.err;
 }
 
-TEST_F(CommandLine, ListsTheModulesTable)
+#define DEMO_USAGE                                                                                  \
+    "usage: zek-demo MODULE [TARGET]\n"                                                             \
+    "  MODULE   the deliverable to load: libzek.so, zek.qrb.so or zek.qrb\n"                        \
+    "  TARGET   native, arm-eabi4, arm-eabi5 or windows (default: native, this host's)\n"           \
+    "  --version  show zek-demo's version\n"
+
+const CliCase kDemoCases[] = {
+    {{"--help"}, nullptr, "", 0, DEMO_USAGE, ""},
+    {{}, nullptr, "", 2, "", "zek-demo: no module given\n" DEMO_USAGE},
+    {{"--version"}, nullptr, "", 0, "zek-demo " ZEK_VERSION "\n", ""},
+    {{"{M}", "native", "more"}, nullptr, "", 2, "",
+     "zek-demo: The following argument was not expected: more\n" DEMO_USAGE},
+    {{"{M}", "vax"}, nullptr, "", 2, "",
+     "zek-demo: unknown target vax (native, arm-eabi4, arm-eabi5 or windows)\n" DEMO_USAGE},
+};
+
+TEST_F(CommandLine, DemoTakesTheModuleItIsGiven)
 {
-    const RunResult run = Sim({"--list"});
+    for (const CliCase &c : kDemoCases) {
+        const RunResult run = Run(ZEK_DEMO_BINARY, c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, Expand(c.out));
+        EXPECT_EQ(run.err, Expand(c.err));
+    }
+    const RunResult run = Run(ZEK_DEMO_BINARY, {"{M}"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("SQCF  ZEK Sequencer Compare File  File: WordFile[256], Mask: WordIn, "
-                           "Source: WordFile[256], Control: Control\n"),
-              std::string::npos) << run.out;
+    EXPECT_EQ(run.out.rfind(Expand("== {M} (native), module version: " ZEK_VERSION "\n"), 0), 0u) << run.out;
 }
 
 } // namespace

@@ -367,6 +367,7 @@ int main(int argc, char **argv)
     app.add_flag("--help,-h", help);
     app.add_flag("--version", version);
     app.add_option("program", options.program);
+    app.allow_extras();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &error) {
@@ -379,6 +380,16 @@ int main(int argc, char **argv)
     if (version) {
         printf("zek-sim %s\n", ZEK_VERSION);
         return 0;
+    }
+    bool optionsEnded = false;
+    for (const std::string &extra : app.remaining()) {
+        if (extra == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && extra.size() > 1 && extra[0] == '-')
+            return UsageError("unknown option " + extra);
+        return UsageError("one program at a time: " + extra + " is one too many");
     }
     // An option with a value is given once; a flag given twice is the same as once.
     for (const char *name : {"--target", "--module", "--dist"}) {
