@@ -156,6 +156,25 @@ TEST(Syntax, ReportsEveryBadLineInOrder)
               "deinstall, rung, set, toggle, scan or trace), got 'bogus'");
 }
 
+TEST(Syntax, TheDocumentationListsTheReservedWords)
+{
+    std::ifstream in(std::string(ZEK_SIM_SOURCE_DIR) + "/docs/simulator.md");
+    std::string line;
+    while (std::getline(in, line) && line.find("<!-- reserved words") == std::string::npos) {
+    }
+    std::vector<std::string> listed;
+    while (std::getline(in, line) && !line.empty()) {
+        for (size_t open = line.find('`'); open != std::string::npos; open = line.find('`', open + 1)) {
+            const size_t close = line.find('`', open + 1);
+            listed.push_back(line.substr(open + 1, close - open - 1));
+            open = close;
+        }
+    }
+    EXPECT_EQ(listed, ReservedWords());
+    for (const std::string &word : listed)
+        EXPECT_FALSE(ParseProblems("word " + word).empty()) << word;
+}
+
 const char *const kGoodPrograms[] = {
     "\xEF\xBB\xBFword a # a byte-order mark first, as editors on Windows write\n",
     "trace on\n",

@@ -265,7 +265,7 @@ int RunCost(const CostRequest &request, const std::vector<Problem> &problems)
         snprintf(cell, sizeof cell, "  %*s", static_cast<int>(width), ("rung " + std::to_string(cost.rung)).c_str());
         text += cell;
     }
-    snprintf(cell, sizeof cell, "  %*s\n", static_cast<int>(width) + 1, "scan");
+    snprintf(cell, sizeof cell, "  %*s\n", static_cast<int>(width) + 1, "total");
     text += cell;
     for (const Json &scan : scans) {
         snprintf(cell, sizeof cell, "%4d", scan["scan"].get<int>());

@@ -128,6 +128,16 @@ std::string ModeName(int32_t mode)
     return std::to_string(mode);
 }
 
+const std::vector<std::string> &ReservedWords()
+{
+    static const std::vector<std::string> words = {
+        "word", "single", "file", "control", "init", "mode", "deinstall", "rung", "set", "toggle",
+        "scan", "trace", "if", "not", "at", "true", "false", "on", "off", "inf", "nan",
+        "flags", "overflow-select", "math-register", "fault", "auto-acquire",
+    };
+    return words;
+}
+
 std::string SingleText(float value)
 {
     if (isnan(value))
@@ -182,19 +192,10 @@ struct Token {
     int column;
 };
 
-const char *const kKeywords[] = {
-    "word", "single", "file", "control", "init", "mode", "deinstall", "rung", "set", "toggle",
-    "scan", "trace", "if", "not", "at", "true", "false", "on", "off", "inf", "nan",
-    "flags", "overflow-select", "math-register", "fault", "auto-acquire",
-};
-
 bool IsKeyword(const std::string &name)
 {
-    for (const char *keyword : kKeywords) {
-        if (name == keyword)
-            return true;
-    }
-    return false;
+    const std::vector<std::string> &words = ReservedWords();
+    return std::find(words.begin(), words.end(), name) != words.end();
 }
 
 bool IsNameStart(char c)

@@ -135,6 +135,9 @@ std::string Printable(const std::string &text, bool cutLongWords);
 bool ParseProgram(const std::string &path, const std::string &text, const DataArea &area,
                   Program *program, std::vector<Problem> *problems);
 
+// The words that cannot name data, as docs/simulator.md lists them.
+const std::vector<std::string> &ReservedWords();
+
 // The mode names a program may use, with their numbers.
 bool ModeNumber(const std::string &name, int32_t *mode);
 std::string ModeName(int32_t mode);
