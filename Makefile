@@ -6,12 +6,14 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD := build
 DIST := dist
+# The release version, kept in the file VERSION alone.
+ZEK_VERSION := $(shell cat VERSION)
 
 # Build trees, each made from its preset (see CMakePresets.json).
 PRESETS := native arm-eabi4 arm-eabi5 windows-dll windows-host
 TEST_PRESETS := native arm-eabi4 arm-eabi5 windows-host
 
-QEMU_ARM := qemu-arm -L /usr/arm-linux-gnueabi
+QEMU_ARM := qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi
 QEMU_I386 := qemu-i386 -L /usr/i686-linux-gnu
 
 .PHONY: all deps build dist demo test test-sanitize clean

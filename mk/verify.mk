@@ -113,7 +113,7 @@ lint: deps
 	@set -e; for config in "" "-DZEK_ISFLOAT_LOW_BYTE" "-DZEK_BINDING_WINDOWS" "-D__arm__"; do \
 	  cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
 	    --inline-suppr --suppressions-list=mk/verify-cppcheck.suppress --error-exitcode=1 -q \
-	    -D__GNUC__ $$config src/; \
+	    -D__GNUC__ -DZEK_VERSION='"$(ZEK_VERSION)"' $$config src/; \
 	done
 	@echo "  cppcheck: src/ in 4 configurations, no finding"
 	@echo "3 passed, 0 failed"

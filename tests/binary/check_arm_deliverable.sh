@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the binary properties of a built ARM deliverable.
-#   check_arm_deliverable.sh <module.so> <eabi-version 4|5>
+#   check_arm_deliverable.sh <module.so> <eabi-version 4|5> <release version>
 set -u
 module=$1
 eabi=$2
+version=$3
 failures=0
 pass() { printf 'ok    %s\n' "$1"; }
 fail() { printf 'FAIL  %s\n' "$1"; failures=$((failures + 1)); }
@@ -55,6 +56,21 @@ check "QRBDEF is 2400 bytes (0x$size)" '[ $((16#$size)) -eq 2400 ]'
 index=$(sed -n 's/^ *\[ *\([0-9]*\)\] QRBDEF .*/\1/p' <<<"$sections")
 inside=$($readelf -s -W "$module" | awk -v ndx="$index" '$7 == ndx && $4 == "OBJECT" { print $3 " " $8 }')
 check "QRBDEF holds the table alone (objects: $(echo $inside))" '[ "$(wc -l <<<"$inside")" -eq 1 ] && [ "$(cut -d" " -f1 <<<"$inside")" -eq 2400 ]'
+
+# The version stamp: a note owned by "zek" of type 1 whose text is the version,
+# in its own read-only section outside the table, and the plain string.
+notes=$($readelf -n -W "$module")
+note_hex=$(printf '%s\0' "$version" | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
+check "ELF note owned by zek, type NT_VERSION, text $version" \
+  'grep -A2 "^Displaying notes found in: .note.zek.version" <<<"$notes" | grep -qE "^ +zek +0x0*$(printf %x $((${#version} + 1)))[[:space:]]+NT_VERSION" &&
+   grep -A3 "^Displaying notes found in: .note.zek.version" <<<"$notes" | grep -q "description data: $note_hex *$"'
+note_section=$(grep -E "\] \.note\.zek\.version " <<<"$sections")
+note_flags=$(awk '{ print $(NF-3) }' <<<"$note_section")
+check "the note has a read-only section of its own, outside QRBDEF (flags ${note_flags:-none})" \
+  '[ -n "$note_section" ] && [[ "$note_flags" == *A* && "$note_flags" != *W* && "$note_flags" != *X* ]]'
+check "the plain string \"zek $version\"" 'grep -aq "zek $version" "$module"'
+program_headers=$($readelf -l -W "$module")
+check "the note is in a PT_NOTE segment" 'grep -q "^ *NOTE " <<<"$program_headers"'
 
 if [ "$failures" -ne 0 ]; then
   printf '%d binary check(s) failed for %s\n' "$failures" "$module"

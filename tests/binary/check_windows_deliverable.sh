@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the binary properties of the built Windows deliverable.
-#   check_windows_deliverable.sh <zek.qrb>
+#   check_windows_deliverable.sh <zek.qrb> <release version>
 set -u
 module=$1
+version=$2
 failures=0
 pass() { printf 'ok    %s\n' "$1"; }
 fail() { printf 'FAIL  %s\n' "$1"; failures=$((failures + 1)); }
@@ -207,6 +208,18 @@ if [ -n "$ctor" ]; then
   words=$($objdump -s -j .text --start-address=0x$ctor --stop-address=$((16#$ctor + 8)) "$module" | awk '/^ [0-9a-f]+ / { print $2 $3 }')
   check "no static constructors (constructor list $words)" '[ "$words" = "ffffffff00000000" ]'
 fi
+
+# --- The version stamp, read by the toolchain's resource reader ------------------
+resources=$(i686-w64-mingw32-windres -J coff -O rc -i "$module" 2>&1)
+IFS=. read -r major minor patch <<<"$version"
+check "version resource: FILEVERSION and PRODUCTVERSION $major, $minor, $patch, 0" \
+  'grep -qE "^ *FILEVERSION $major, $minor, $patch, 0$" <<<"$resources" &&
+   grep -qE "^ *PRODUCTVERSION $major, $minor, $patch, 0$" <<<"$resources"'
+for value in "FileVersion\", \"$version" "ProductVersion\", \"$version" "ProductName\", \"zek" \
+             "FileDescription\", \"zek " "LegalCopyright\", \"Copyright "; do
+  check "version resource: \"$value\"" 'grep -qF "VALUE \"$value" <<<"$resources"'
+done
+check "the plain string \"zek $version\"" 'grep -aq "zek $version" "$module"'
 
 if [ "$failures" -ne 0 ]; then
   printf '%d binary check(s) failed for %s\n' "$failures" "$module"

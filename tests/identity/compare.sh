@@ -19,7 +19,7 @@ cases="$out/cases.txt"
 runner_of() { echo "$root/$1/tests/identity/zek-identity"; }
 emulator_of() {
   case "$1" in
-    *arm*) echo "qemu-arm -L /usr/arm-linux-gnueabi" ;;
+    *arm*) echo "qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi" ;;
     *win*) echo "qemu-i386 -L /usr/i686-linux-gnu" ;;
     *) echo "" ;;
   esac

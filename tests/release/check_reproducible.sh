@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the three deliverables a second time, from a copy of the sources
+# under another absolute path, and compares them byte for byte with those of
+# the build trees in BUILD:
+#   check_reproducible.sh BUILD
+set -euo pipefail
+build=$(realpath "$1")
+root=$(realpath "$(dirname "$0")/../..")
+scratch=$(mktemp -d /tmp/zek-reproducible.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+copy=$scratch/another/checkout
+
+# The sources as they stand: every tracked or new file, not the build output.
+mkdir -p "$copy"
+(cd "$root" && git ls-files --cached --others --exclude-standard -z \
+  | xargs -0 -I{} sh -c '[ -e "{}" ] && printf "%s\0" "{}"' \
+  | tar --null -T - -cf -) | tar -xf - -C "$copy"
+
+failures=0
+for preset in arm-eabi4:libzek.so arm-eabi5:zek.qrb.so windows-dll:zek.qrb; do
+  name=${preset%%:*} file=${preset#*:}
+  (cd "$copy" && cmake --preset "$name" > "$scratch/$name.log" 2>&1 \
+     && cmake --build "build/$name" --target zek_module -j "$(nproc)" >> "$scratch/$name.log" 2>&1) \
+    || { cat "$scratch/$name.log"; exit 1; }
+  if cmp -s "$build/$name/$file" "$copy/build/$name/$file"; then
+    printf 'ok    %s is the same bytes when built in %s\n' "$file" "$copy"
+  else
+    printf 'FAIL  %s differs when built in %s\n' "$file" "$copy"
+    cmp "$build/$name/$file" "$copy/build/$name/$file" | sed 's/^/      /' || true
+    failures=$((failures + 1))
+  fi
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "3 passed, 0 failed"
