@@ -17,7 +17,6 @@
 // Under callgrind (native builds) each path's calls are collected alone and
 // dumped under the path's name; run with --collect-atstart=no.
 #include <dlfcn.h>
-#include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,6 +26,7 @@
 #include <string>
 
 #include "bench_paths.h"
+#include "host/code_range.h"
 
 #if defined(ZEK_WITH_CALLGRIND)
 #include <valgrind/callgrind.h>
@@ -41,39 +41,8 @@ namespace {
 using zekbench::Bench;
 using zekbench::Path;
 
-struct Range {
-    const void *probe;
-    uintptr_t low = UINTPTR_MAX;
-    uintptr_t high = 0;
-};
-
-// The executable segments of the object that holds `probe`.
-int FindRange(struct dl_phdr_info *info, size_t, void *data)
-{
-    Range *range = static_cast<Range *>(data);
-    const uintptr_t probe = reinterpret_cast<uintptr_t>(range->probe);
-    uintptr_t low = UINTPTR_MAX, high = 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr) &header = info->dlpi_phdr[i];
-        if (header.p_type != PT_LOAD || (header.p_flags & PF_X) == 0)
-            continue;
-        low = std::min<uintptr_t>(low, info->dlpi_addr + header.p_vaddr);
-        high = std::max<uintptr_t>(high, info->dlpi_addr + header.p_vaddr + header.p_memsz);
-    }
-    if (probe >= low && probe < high) {
-        range->low = low;
-        range->high = high;
-        return 1;
-    }
-    return 0;
-}
-
-Range RangeOf(const void *probe)
-{
-    Range range{probe};
-    dl_iterate_phdr(FindRange, &range);
-    return range;
-}
+using zekhost::CodeRange;
+using zekhost::CodeRangeOf;
 
 void Call(Bench *bench, const Path &path, void *handler)
 {
@@ -157,8 +126,8 @@ int main(int argc, char **argv)
         return 0;
     }
     if (mode == "--where") {
-        const Range module = RangeOf(bench.host.module().entry);
-        const Range floor = RangeOf(bench.floorHandler);
+        const CodeRange module = CodeRangeOf(bench.host.module().entry);
+        const CodeRange floor = CodeRangeOf(bench.floorHandler);
         printf("module %#lx %#lx\n", static_cast<unsigned long>(module.low),
                static_cast<unsigned long>(module.high));
         printf("floor %#lx %#lx\n", static_cast<unsigned long>(floor.low),

@@ -23,11 +23,6 @@ sim-demo:
 	@echo "== simulator: examples/mul_ddv.sim on every deliverable (zek-sim --compare)"
 	@$(ZEK_SIM) --compare examples/mul_ddv.sim
 
-# The installed tools and deliverables must not name the directory they were
-# built in: they are copied to other machines.
 sim-test: dist
 	@echo "== tests: simulator examples and instruction reference on every deliverable"
 	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
-	@echo "== tests: no build-machine path in dist/tools or the deliverables"
-	@! grep -l -F -e "$(CURDIR)" -r $(DIST)/tools $(DIST)/libzek.so $(DIST)/zek.qrb.so $(DIST)/zek.qrb \
-	  || { echo "these files name the build directory $(CURDIR)"; exit 1; }

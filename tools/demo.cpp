@@ -12,6 +12,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/command_line.h"
+
 #include "host/host.h"
 #include "host/module_version.h"
 
@@ -97,26 +99,11 @@ int UsageError(const std::string &message)
 int main(int argc, char **argv)
 {
     std::string path, targetName = ZEK_DEFAULT_TARGET;
-    bool help = false, version = false;
-    CLI::App app("zek-demo");
-    app.set_help_flag();
-    app.add_flag("--help,-h", help);
-    app.add_flag("--version", version);
+    CLI::App app("the demonstration", "zek-demo");
     app.add_option("module", path);
     app.add_option("target", targetName);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError &error) {
-        return UsageError(error.what());
-    }
-    if (help) {
-        fputs(kUsage, stdout);
-        return 0;
-    }
-    if (version) {
-        printf("zek-demo %s\n", ZEK_VERSION);
-        return 0;
-    }
+    if (const int status = zektools::ParseCommandLine(app, argc, argv, kUsage, UsageError); status >= 0)
+        return status;
     if (path.empty())
         return UsageError("no module given");
     zekhost::Target target;

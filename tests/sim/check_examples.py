@@ -171,6 +171,26 @@ def main():
         with open(doc_path, "w") as f:
             f.write(updated)
 
+    # --cost as JSON: one count per rung and scan, totals and the worst rung
+    # that agree with them (the text form is checked in docs/simulator.md).
+    for target in [t for t in args.target if t.startswith("arm-")]:
+        result = subprocess.run([args.sim, "--target", target, "--cost", "--json",
+                                 os.path.join(ROOT, "examples", "mul_ddv.sim")],
+                                capture_output=True, text=True)
+        try:
+            cost = json.loads(result.stdout)
+            counts = [(scan["scan"], rung, count) for scan in cost["scans"]
+                      for rung, count in enumerate(scan["rungs"], 1)]
+            worst = max(counts, key=lambda c: c[2])
+            assert result.returncode == 0 and cost["moduleVersion"] == VERSION
+            assert all(scan["total"] == sum(scan["rungs"]) for scan in cost["scans"])
+            assert (cost["worst"]["scan"], cost["worst"]["rung"], cost["worst"]["instructions"]) == worst
+            assert all(count > 0 for _, _, count in counts) and len(counts) == 4
+            passed += 1
+        except (ValueError, KeyError, AssertionError) as error:
+            failed += 1
+            failures.append(f"--cost --json on {target}: {error!r}\n{result.stdout}{result.stderr}")
+
     for failure in failures:
         print(failure)
     print(f"simulator outputs checked on {', '.join(args.target)}")

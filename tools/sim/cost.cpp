@@ -1,14 +1,13 @@
 #include "cost.h"
 
-#include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
-#include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "host/code_range.h"
 #include "program.h"
 #include "report.h"
 #include "simulator.h"
@@ -22,31 +21,6 @@ using Json = nlohmann::ordered_json;
 // Each mark stores its own number, so that the two stay distinct functions
 // (identical code could be folded into one).
 volatile int lastMark = 0;
-
-struct CodeRange {
-    uintptr_t probe;
-    uintptr_t low = 0;
-    uintptr_t high = 0;
-};
-
-// The executable segments of the loaded object that holds `probe`.
-int FindCode(struct dl_phdr_info *info, size_t, void *data)
-{
-    CodeRange *range = static_cast<CodeRange *>(data);
-    uintptr_t low = UINTPTR_MAX, high = 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr) &header = info->dlpi_phdr[i];
-        if (header.p_type != PT_LOAD || (header.p_flags & PF_X) == 0)
-            continue;
-        low = std::min<uintptr_t>(low, info->dlpi_addr + header.p_vaddr);
-        high = std::max<uintptr_t>(high, info->dlpi_addr + header.p_vaddr + header.p_memsz);
-    }
-    if (range->probe < low || range->probe >= high)
-        return 0;
-    range->low = low;
-    range->high = high;
-    return 1;
-}
 
 uintptr_t EntryOf(void (*function)())
 {
@@ -119,6 +93,53 @@ std::string Basename(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The cost report as a table: a line per scan, a line per rung, the worst.
+std::string CostText(const Json &cost)
+{
+    const std::string version = cost["moduleVersion"].is_string() ? cost["moduleVersion"].get<std::string>() : "";
+    std::string text = VersionLine(version);
+    text += "ARM instructions executed by the module, per rung and scan (" + cost["target"].get<std::string>() +
+            ": " + cost["module"].get<std::string>() + " under " + cost["emulator"].get<std::string>() + ")\n";
+    const Json &rungs = cost["rungs"];
+    int width = 6;
+    for (const Json &rung : rungs)
+        width = std::max(width, static_cast<int>(std::to_string(rung["most"].get<long>()).size()));
+    char cell[64];
+    text += "scan";
+    for (const Json &rung : rungs) {
+        snprintf(cell, sizeof cell, "  %*s", width, ("rung " + std::to_string(rung["rung"].get<int>())).c_str());
+        text += cell;
+    }
+    snprintf(cell, sizeof cell, "  %*s\n", width + 1, "total");
+    text += cell;
+    for (const Json &scan : cost["scans"]) {
+        snprintf(cell, sizeof cell, "%4d", scan["scan"].get<int>());
+        text += cell;
+        for (size_t k = 0; k < rungs.size(); ++k) {
+            if (k < scan["rungs"].size())
+                snprintf(cell, sizeof cell, "  %*ld", width, scan["rungs"][k].get<long>());
+            else
+                snprintf(cell, sizeof cell, "  %*s", width, "-"); // not written yet at this scan
+            text += cell;
+        }
+        snprintf(cell, sizeof cell, "  %*ld\n", width + 1, scan["total"].get<long>());
+        text += cell;
+    }
+    text += "rung  line   least    most  instruction\n";
+    for (const Json &rung : rungs) {
+        snprintf(cell, sizeof cell, "%4d  %4d  %6ld  %6ld  ", rung["rung"].get<int>(), rung["line"].get<int>(),
+                 rung["least"].get<long>(), rung["most"].get<long>());
+        text += cell + rung["text"].get<std::string>() + "\n";
+    }
+    const Json &worst = cost["worst"];
+    if (worst.is_null())
+        return text + "no rung ran: the program has no scan\n";
+    return text + "worst rung: rung " + std::to_string(worst["rung"].get<int>()) + " (line " +
+           std::to_string(worst["line"].get<int>()) + ": " + worst["text"].get<std::string>() + "), " +
+           std::to_string(worst["instructions"].get<long>()) + " instructions in scan " +
+           std::to_string(worst["scan"].get<int>()) + "\n";
+}
+
 } // namespace
 
 extern "C" __attribute__((noinline, noipa)) void CostMarkBefore()
@@ -133,8 +154,7 @@ extern "C" __attribute__((noinline, noipa)) void CostMarkAfter()
 
 std::string CostWhere(const zekhost::ModuleHost &host)
 {
-    CodeRange range{reinterpret_cast<uintptr_t>(host.module().entry)};
-    dl_iterate_phdr(FindCode, &range);
+    const zekhost::CodeRange range = zekhost::CodeRangeOf(host.module().entry);
     char text[160];
     snprintf(text, sizeof text, "module %lx %lx\nmarks %lx %lx\n", static_cast<unsigned long>(range.low),
              static_cast<unsigned long>(range.high), static_cast<unsigned long>(EntryOf(CostMarkBefore)),
@@ -238,62 +258,16 @@ int RunCost(const CostRequest &request, const std::vector<Problem> &problems)
         return 1;
     }
 
-    const std::string version = report["moduleVersion"].is_string() ? report["moduleVersion"].get<std::string>() : "";
-    const std::string emulator = "qemu-arm -cpu arm926";
-    if (request.json) {
-        Json rungList = Json::array();
-        for (const RungCost &cost : rungs)
-            rungList.push_back({{"rung", cost.rung}, {"line", cost.line}, {"text", cost.text},
-                                {"least", cost.least}, {"most", cost.most}});
-        const Json out = {{"moduleVersion", version.empty() ? Json(nullptr) : Json(version)},
-                          {"target", request.target}, {"module", Basename(module)}, {"emulator", emulator},
-                          {"unit", "ARM instructions executed by the module"},
-                          {"scans", scans}, {"rungs", rungList}, {"worst", worst}};
-        printf("%s\n", out.dump(1, ' ', false, Json::error_handler_t::replace).c_str());
-        return 0;
-    }
-
-    std::string text = VersionLine(version);
-    text += "ARM instructions executed by the module, per rung and scan (" + request.target + ": " +
-            Basename(module) + " under " + emulator + ")\n";
-    size_t width = 6;
+    Json rungList = Json::array();
     for (const RungCost &cost : rungs)
-        width = std::max(width, std::to_string(cost.most).size());
-    char cell[64];
-    text += "scan";
-    for (const RungCost &cost : rungs) {
-        snprintf(cell, sizeof cell, "  %*s", static_cast<int>(width), ("rung " + std::to_string(cost.rung)).c_str());
-        text += cell;
-    }
-    snprintf(cell, sizeof cell, "  %*s\n", static_cast<int>(width) + 1, "total");
-    text += cell;
-    for (const Json &scan : scans) {
-        snprintf(cell, sizeof cell, "%4d", scan["scan"].get<int>());
-        text += cell;
-        for (const Json &count : scan["rungs"]) {
-            snprintf(cell, sizeof cell, "  %*ld", static_cast<int>(width), count.get<long>());
-            text += cell;
-        }
-        for (size_t k = scan["rungs"].size(); k < rungs.size(); ++k) {
-            snprintf(cell, sizeof cell, "  %*s", static_cast<int>(width), "-");
-            text += cell;
-        }
-        snprintf(cell, sizeof cell, "  %*ld\n", static_cast<int>(width) + 1, scan["total"].get<long>());
-        text += cell;
-    }
-    text += "rung  line   least    most  instruction\n";
-    for (const RungCost &cost : rungs) {
-        snprintf(cell, sizeof cell, "%4d  %4d  %6ld  %6ld  ", cost.rung, cost.line, cost.least, cost.most);
-        text += cell + cost.text + "\n";
-    }
-    if (worst.is_null()) {
-        text += "no rung ran: the program has no scan\n";
-    } else {
-        text += "worst rung: rung " + std::to_string(worst["rung"].get<int>()) + " (line " +
-                std::to_string(worst["line"].get<int>()) + ": " + worst["text"].get<std::string>() + "), " +
-                std::to_string(worst["instructions"].get<long>()) + " instructions in scan " +
-                std::to_string(worst["scan"].get<int>()) + "\n";
-    }
+        rungList.push_back({{"rung", cost.rung}, {"line", cost.line}, {"text", cost.text},
+                            {"least", cost.least}, {"most", cost.most}});
+    const Json out = {{"moduleVersion", report["moduleVersion"]}, {"target", request.target},
+                      {"module", Basename(module)}, {"emulator", "qemu-arm -cpu arm926"},
+                      {"unit", "ARM instructions executed by the module"},
+                      {"scans", scans}, {"rungs", rungList}, {"worst", worst}};
+    const std::string text = request.json ? out.dump(1, ' ', false, Json::error_handler_t::replace) + "\n"
+                                          : CostText(out);
     fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }

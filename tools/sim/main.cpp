@@ -22,6 +22,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "tools/command_line.h"
 #include "cost.h"
 #include "host/host.h"
 #include "host/module_version.h"
@@ -32,6 +33,7 @@
 
 using namespace zeksim;
 using Json = nlohmann::ordered_json;
+using zektools::ParseCommandLine;
 
 namespace {
 
@@ -351,9 +353,7 @@ int RunElsewhere(const Options &options, const std::vector<Problem> &problems)
 int main(int argc, char **argv)
 {
     Options options;
-    bool help = false, version = false;
-    CLI::App app("zek-sim");
-    app.set_help_flag();
+    CLI::App app("the simulator", "zek-sim");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--target", options.target);
     app.add_option("--module", options.launch.module);
@@ -364,22 +364,14 @@ int main(int argc, char **argv)
     app.add_flag("--trace", options.trace);
     app.add_flag("--list", options.list);
     app.add_flag("--cost-where", options.costWhere)->group(""); // used by --cost
-    app.add_flag("--help,-h", help);
-    app.add_flag("--version", version);
     app.add_option("program", options.program);
     app.allow_extras();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError &error) {
-        return UsageError(error.what());
-    }
-    if (help) {
-        fputs(kUsage, stdout);
-        return 0;
-    }
-    if (version) {
-        printf("zek-sim %s\n", ZEK_VERSION);
-        return 0;
+    if (const int status = ParseCommandLine(app, argc, argv, kUsage, UsageError); status >= 0)
+        return status;
+    // An option with a value is given once; a flag given twice is the same as once.
+    for (const char *name : {"--target", "--module", "--dist"}) {
+        if (app.count(name) > 1)
+            return UsageError(std::string(name) + " is given more than once");
     }
     bool optionsEnded = false;
     for (const std::string &extra : app.remaining()) {
@@ -390,11 +382,6 @@ int main(int argc, char **argv)
         if (!optionsEnded && extra.size() > 1 && extra[0] == '-')
             return UsageError("unknown option " + extra);
         return UsageError("one program at a time: " + extra + " is one too many");
-    }
-    // An option with a value is given once; a flag given twice is the same as once.
-    for (const char *name : {"--target", "--module", "--dist"}) {
-        if (app.count(name) > 1)
-            return UsageError(std::string(name) + " is given more than once");
     }
     if (options.json)
         options.launch.passOn.push_back("--json");
