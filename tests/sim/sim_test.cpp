@@ -700,6 +700,19 @@ TEST_F(CommandLine, WarnsWhereTheControllerWouldGoWrong)
     EXPECT_EQ(report["events"][6]["warnings"], nlohmann::json::array());
 }
 
+TEST_F(CommandLine, WarnsOfRungsThatNeverRun)
+{
+    Write("p.sim", "word a\nrung DCD 1 a\nscan\nrung DCD 3 a\nrung ENC a a\n");
+    const RunResult run = Sim({"--module", "{M}", "{P}"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, Expand("{P}:4: warning: rung 2: DCD never runs: no scan follows it\n"
+                              "{P}:5: warning: rung 3: ENC never runs: no scan follows it\n"));
+    const RunResult json = Sim({"--json", "--module", "{M}", "{P}"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["warnings"], nlohmann::json::parse(R"js([
+        {"rung": 2, "line": 4, "kind": "never-run", "message": "DCD never runs: no scan follows it"},
+        {"rung": 3, "line": 5, "kind": "never-run", "message": "ENC never runs: no scan follows it"}])js"));
+}
+
 TEST_F(CommandLine, NoWarningForAProgramThatIsRight)
 {
     Write("p.sim", "file data[3]\nword count = 3\ncontrol seq = 0 2 0\nword q\ninit\nmode RUN\n"

@@ -252,6 +252,10 @@ int RunCost(const CostRequest &request, const std::vector<Problem> &problems)
         }
         scans.push_back({{"scan", event["scan"]}, {"rungs", perRung}, {"total", total}});
     }
+    for (const Json &warning : report["warnings"]) {
+        const Warning shown{warning["rung"], warning["line"], 0, warning["kind"], warning["message"]};
+        fprintf(stderr, "%s\n", FormatWarning(request.displayName, shown).c_str());
+    }
     if (!complete || call != counts.size()) {
         fprintf(stderr, "zek-sim: %zu handler calls counted, %zu made: the module moved between the runs\n",
                 counts.size(), call);

@@ -203,7 +203,8 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
         return 0;
     }
     const std::vector<Event> events = simulator.Run(options.trace);
-    const std::string report = options.json ? JsonReport(events, version)
+    const std::vector<Warning> neverRun = simulator.NeverRun();
+    const std::string report = options.json ? JsonReport(events, version, neverRun)
                                             : VersionLine(version) + TextReport(events, simulator.NameWidth());
     fwrite(report.data(), 1, report.size(), stdout);
     if (!options.json) {
@@ -211,6 +212,8 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
             for (const Warning &warning : event.warnings)
                 fprintf(stderr, "%s\n", FormatWarning(options.displayName, warning).c_str());
         }
+        for (const Warning &warning : neverRun)
+            fprintf(stderr, "%s\n", FormatWarning(options.displayName, warning).c_str());
     }
     return 0;
 }

@@ -238,7 +238,8 @@ std::string TextReport(const std::vector<Event> &events, size_t nameWidth)
     return out;
 }
 
-std::string JsonReport(const std::vector<Event> &events, const std::string &moduleVersion)
+std::string JsonReport(const std::vector<Event> &events, const std::string &moduleVersion,
+                       const std::vector<Warning> &warnings)
 {
     Json list = Json::array();
     for (const Event &event : events) {
@@ -287,7 +288,7 @@ std::string JsonReport(const std::vector<Event> &events, const std::string &modu
         list.push_back(item);
     }
     const Json report = {{"moduleVersion", moduleVersion.empty() ? Json(nullptr) : Json(moduleVersion)},
-                         {"events", list}};
+                         {"events", list}, {"warnings", JsonWarnings(warnings)}};
     return report.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

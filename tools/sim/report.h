@@ -13,7 +13,9 @@ namespace zeksim {
 
 std::string TextReport(const std::vector<Event> &events, size_t nameWidth);
 // `moduleVersion` is the module file's version, "" when it carries none.
-std::string JsonReport(const std::vector<Event> &events, const std::string &moduleVersion);
+// `warnings` are those of the whole program (rungs that never run).
+std::string JsonReport(const std::vector<Event> &events, const std::string &moduleVersion,
+                       const std::vector<Warning> &warnings = {});
 
 // The first line of the text output: "module version: 1.0.0" (or "no version").
 std::string VersionLine(const std::string &moduleVersion);

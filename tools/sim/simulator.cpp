@@ -53,9 +53,9 @@ constexpr uint16_t kFlagV = 0x0002;
 
 std::string FormatWarning(const std::string &path, const Warning &warning)
 {
+    const std::string scan = warning.scan > 0 ? ", scan " + std::to_string(warning.scan) : "";
     return Printable(path, false) + ":" + std::to_string(warning.line) + ": warning: rung " +
-           std::to_string(warning.rung) + ", scan " + std::to_string(warning.scan) + ": " +
-           Printable(warning.message, false);
+           std::to_string(warning.rung) + scan + ": " + Printable(warning.message, false);
 }
 
 DataArea HostDataArea()
@@ -505,6 +505,20 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
         mnemonic == "DDV" || (mnemonic == "DIV" && wordDest) ||
         (mnemonic == "MUL" && wordDest && (host_.StatusWord(kFlagsWord) & kFlagV)))
         mathWritten_ = true;
+}
+
+std::vector<Warning> Simulator::NeverRun() const
+{
+    int scanned = 0;
+    for (const Step &step : program_.steps) {
+        if (step.kind == StepKind::Scan)
+            scanned = std::max(scanned, step.rungCount);
+    }
+    std::vector<Warning> warnings;
+    for (size_t r = static_cast<size_t>(scanned); r < program_.rungs.size(); ++r)
+        warnings.push_back({static_cast<int>(r) + 1, program_.rungs[r].line, 0, "never-run",
+                            program_.rungs[r].mnemonic + " never runs: no scan follows it"});
+    return warnings;
 }
 
 std::vector<Event> Simulator::Run(bool forceTrace)

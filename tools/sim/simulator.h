@@ -52,7 +52,8 @@ struct Warning {
     int rung = 0;          // 1-based
     int line = 0;          // the rung's line
     int scan = 0;          // the first scan that showed it
-    std::string kind;      // "file-overrun", "no-math-status", "math-register-unwritten"
+    std::string kind;      // "file-overrun", "no-math-status", "math-register-unwritten",
+                           // "never-run" (scan 0)
     std::string message;
 };
 
@@ -90,6 +91,9 @@ public:
 
     // Carries out the program; `forceTrace` reports every rung of every scan.
     std::vector<Event> Run(bool forceTrace);
+
+    // The rungs that no scan runs, since none follows them (kind "never-run").
+    std::vector<Warning> NeverRun() const;
 
     // Display names of all data cells, for the report's column width.
     size_t NameWidth() const;
