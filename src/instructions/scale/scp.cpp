@@ -4,6 +4,10 @@
 // Stores: Output, the nearest single when Output is a single, else RoundToWord
 // of the result (halves away from zero, wrapped to 16 bits).
 // Flags: none; the math status block is never touched, so SCP runs without it.
+//
+// Five integer operands into an integer Output take an integer path to the
+// same word wherever the line's value is not an exact half and stays inside
+// 31 bits; the rest (rare) takes the double steps.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../number_forms.h"
@@ -35,6 +39,54 @@ double MapOntoScale(double input, double inputMin, double inputMax, double scale
     return offset / k;
 }
 
+uint32_t Magnitude(int32_t value)
+{
+    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+
+// The word the double steps give for integer operands, in integers; false
+// where that word is left to the double steps.
+//
+// Equal limits give ScaleMin, an integer, exactly.  Otherwise the exact value
+// is ScaleMin + (Input - InputMin) * width / span, each difference exact and
+// below 2^16, so its fraction is a multiple of 1/|span| and a value that is
+// not a half lies at least 1 / (2 |span|) >= 2^-17 from every half.  The five
+// double steps (k, product, base, offset, quotient) and the added half err
+// by at most 2^-53 (4 |value| + 3 |ScaleMin| + |InputMin * width / span| + 1)
+// plus terms of order 2^-106, below 2^-19.6 while |value| < 2^31.  So v +- 0.5
+// truncates as the exact value would (and v has its sign, or the value is 0,
+// which stores 0 either way): the word is the value rounded to nearest.  At
+// an exact half an inexact k can move v to either side, and beyond 31 bits
+// the truncation saturates: both are left to the double steps.
+bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
+{
+    const int32_t input = OperandWord(&operands[0]);
+    const int32_t inputMin = OperandWord(&operands[1]);
+    const int32_t inputMax = OperandWord(&operands[2]);
+    const int32_t scaleMin = OperandWord(&operands[3]);
+    const int32_t scaleMax = OperandWord(&operands[4]);
+    const int32_t width = scaleMax - scaleMin;
+    const int32_t span = inputMax - inputMin;
+    if (width == 0 || span == 0) {
+        *word = static_cast<uint16_t>(scaleMin & 0xFFFF);
+        return true;
+    }
+    // (Input - InputMin) * width / span as a magnitude, a quotient and a
+    // remainder: below 2^32, one 32-bit division.
+    const int32_t moved = input - inputMin;
+    const bool negative = ((moved < 0) != (width < 0)) != (span < 0);
+    const uint32_t spanMagnitude = Magnitude(span);
+    const uint32_t rise = Magnitude(moved) * Magnitude(width);
+    const uint32_t whole = rise / spanMagnitude;
+    const uint32_t twiceRemainder = 2u * (rise % spanMagnitude);
+    if (twiceRemainder == spanMagnitude || whole > 0x7FFF0000u)
+        return false;
+    const uint32_t step = whole + (twiceRemainder > spanMagnitude ? 1u : 0u);
+    const uint32_t result = static_cast<uint32_t>(scaleMin) + (negative ? 0u - step : step);
+    *word = static_cast<uint16_t>(result & 0xFFFFu);
+    return true;
+}
+
 } // namespace
 
 int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand *operands)
@@ -42,10 +94,20 @@ int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand
     if (!InstructionMayRun(enable, operandCount, kScpOperands))
         return 1;
 
+    const Operand *output = &operands[5];
+    if (!OperandIsFloat(output) && !OperandIsFloat(&operands[0]) && !OperandIsFloat(&operands[1]) &&
+        !OperandIsFloat(&operands[2]) && !OperandIsFloat(&operands[3]) &&
+        !OperandIsFloat(&operands[4])) {
+        uint16_t word;
+        if (ScaledWordOfIntegers(operands, &word)) {
+            StoreWord(output, word);
+            return 1;
+        }
+    }
+
     const double result = MapOntoScale(OperandNumber(&operands[0]), OperandNumber(&operands[1]),
                                        OperandNumber(&operands[2]), OperandNumber(&operands[3]),
                                        OperandNumber(&operands[4]));
-    const Operand *output = &operands[5];
     if (OperandIsFloat(output))
         StoreSingle(output, result);
     else
