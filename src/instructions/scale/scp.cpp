@@ -87,6 +87,28 @@ bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
     return true;
 }
 
+// Every Operand an integer, Output included: the union of the isFloat words
+// marks a single exactly when one of them does.
+bool AllIntegers(const Operand *operands)
+{
+    return !IsFloatWordSet(operands[0].isFloat | operands[1].isFloat | operands[2].isFloat |
+                           operands[3].isFloat | operands[4].isFloat | operands[5].isFloat);
+}
+
+// The double steps and the store.  Out of line, so that the integer path
+// keeps its few values in registers.
+[[gnu::noinline]] void StoreByDoubleSteps(const Operand *operands)
+{
+    const double result = MapOntoScale(OperandNumber(&operands[0]), OperandNumber(&operands[1]),
+                                       OperandNumber(&operands[2]), OperandNumber(&operands[3]),
+                                       OperandNumber(&operands[4]));
+    const Operand *output = &operands[5];
+    if (OperandIsFloat(output))
+        StoreSingle(output, result);
+    else
+        StoreWord(output, RoundToWord(result));
+}
+
 } // namespace
 
 int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand *operands)
@@ -94,23 +116,10 @@ int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand
     if (!InstructionMayRun(enable, operandCount, kScpOperands))
         return 1;
 
-    const Operand *output = &operands[5];
-    if (!OperandIsFloat(output) && !OperandIsFloat(&operands[0]) && !OperandIsFloat(&operands[1]) &&
-        !OperandIsFloat(&operands[2]) && !OperandIsFloat(&operands[3]) &&
-        !OperandIsFloat(&operands[4])) {
-        uint16_t word;
-        if (ScaledWordOfIntegers(operands, &word)) {
-            StoreWord(output, word);
-            return 1;
-        }
-    }
-
-    const double result = MapOntoScale(OperandNumber(&operands[0]), OperandNumber(&operands[1]),
-                                       OperandNumber(&operands[2]), OperandNumber(&operands[3]),
-                                       OperandNumber(&operands[4]));
-    if (OperandIsFloat(output))
-        StoreSingle(output, result);
+    uint16_t word;
+    if (AllIntegers(operands) && ScaledWordOfIntegers(operands, &word))
+        StoreWord(&operands[5], word);
     else
-        StoreWord(output, RoundToWord(result));
+        StoreByDoubleSteps(operands);
     return 1;
 }
