@@ -5,13 +5,14 @@
 // of the result (halves away from zero, wrapped to 16 bits).
 // Flags: none; the math status block is never touched, so SCP runs without it.
 //
-// Five integer operands into an integer Output take an integer path to the
-// same word wherever the line's value is not an exact half and stays inside
-// 31 bits; the rest (rare) takes the double steps.
+// Five integer operands take an integer path to the same word wherever the
+// line's value is not an exact half and stays inside 31 bits, and to the same
+// single wherever its rounding is certain; the rest takes the double steps.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 #include "round_to_word.h"
+#include "single_of_fraction.h"
 
 namespace {
 
@@ -87,12 +88,51 @@ bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
     return true;
 }
 
-// Every Operand an integer, Output included: the union of the isFloat words
-// marks a single exactly when one of them does.
-bool AllIntegers(const Operand *operands)
+// The single the double steps give for integer operands, in integers; false
+// where it is left to the double steps.
+//
+// Equal limits give ScaleMin, an integer, exactly.  Otherwise the value is
+// (ScaleMin * |span| +- rise) / |span| with rise = |(Input - InputMin) *
+// width| as above, and without the added half the double steps err by at most
+// 2^-53 (3 |value| + 3 |ScaleMin| + |InputMin * width / span|) plus terms of
+// order 2^-100; SingleBitsOfFraction is given twice that, times |span|.  A
+// zero value is left to the double steps (v may be a tiny nonzero), except
+// with ScaleMin 0 and Input at InputMin: then base is InputMin exactly and
+// v = +0.0 / k, a zero with the sign of k.
+bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
 {
-    return !IsFloatWordSet(operands[0].isFloat | operands[1].isFloat | operands[2].isFloat |
-                           operands[3].isFloat | operands[4].isFloat | operands[5].isFloat);
+    const int32_t input = OperandWord(&operands[0]);
+    const int32_t inputMin = OperandWord(&operands[1]);
+    const int32_t inputMax = OperandWord(&operands[2]);
+    const int32_t scaleMin = OperandWord(&operands[3]);
+    const int32_t scaleMax = OperandWord(&operands[4]);
+    const int32_t width = scaleMax - scaleMin;
+    const int32_t span = inputMax - inputMin;
+    if (width == 0 || span == 0) {
+        *bits = SingleBitsFromInteger(scaleMin);
+        return true;
+    }
+    const int32_t moved = input - inputMin;
+    const bool falling = ((moved < 0) != (width < 0)) != (span < 0);
+    const uint32_t spanMagnitude = Magnitude(span);
+    const uint32_t rise = Magnitude(moved) * Magnitude(width);
+    const int64_t numerator = static_cast<int64_t>(scaleMin) * spanMagnitude +
+                              (falling ? -static_cast<int64_t>(rise) : static_cast<int64_t>(rise));
+    if (numerator == 0) {
+        if (scaleMin != 0 || moved != 0)
+            return false;
+        *bits = (width < 0) != (span < 0) ? 0x80000000u : 0u;
+        return true;
+    }
+    const uint64_t magnitude = static_cast<uint64_t>(numerator < 0 ? -numerator : numerator);
+    const uint64_t errorBound =
+        2 * (3 * magnitude + 3 * uint64_t{Magnitude(scaleMin)} * spanMagnitude +
+             uint64_t{Magnitude(inputMin)} * Magnitude(width)) + 1;
+    if (!SingleBitsOfFraction(magnitude, spanMagnitude, errorBound, bits))
+        return false;
+    if (numerator < 0)
+        *bits |= 0x80000000u;
+    return true;
 }
 
 // The double steps and the store.  Out of line, so that the integer path
@@ -116,10 +156,23 @@ int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand
     if (!InstructionMayRun(enable, operandCount, kScpOperands))
         return 1;
 
-    uint16_t word;
-    if (AllIntegers(operands) && ScaledWordOfIntegers(operands, &word))
-        StoreWord(&operands[5], word);
-    else
-        StoreByDoubleSteps(operands);
+    const Operand *output = &operands[5];
+    if (!IsFloatWordSet(operands[0].isFloat | operands[1].isFloat | operands[2].isFloat |
+                        operands[3].isFloat | operands[4].isFloat)) {
+        if (!OperandIsFloat(output)) {
+            uint16_t word;
+            if (ScaledWordOfIntegers(operands, &word)) {
+                StoreWord(output, word);
+                return 1;
+            }
+        } else {
+            uint32_t bits;
+            if (ScaledSingleOfIntegers(operands, &bits)) {
+                StoreSingleBits(output, bits);
+                return 1;
+            }
+        }
+    }
+    StoreByDoubleSteps(operands);
     return 1;
 }
