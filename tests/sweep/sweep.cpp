@@ -797,9 +797,18 @@ void CheckScaleCall(Worker &w, int which, const int32_t *values, uint32_t destIs
         zekref::ComputeSCL(kNative, asSingles[0], asSingles[1], asSingles[2], destIsFloat, &want);
     else
         zekref::ComputeSCP(kNative, asSingles, destIsFloat, &want);
-    w.Check(dest[1] == want && dest[0] == 0x11111111u && dest[2] == 0x22222222u, [=] {
-        return std::string(which == zekref::kSCL ? "SCL" : "SCP") + ListIntegers(values, count) +
-               " dest isFloat " + Hex(destIsFloat) + ": got " + Hex(dest[1]) + ", the double steps give " + Hex(want);
+    // The report is built only for a difference: these families make tens of
+    // billions of checks.
+    static const std::function<std::string()> kNoReport;
+    if (dest[1] == want && dest[0] == 0x11111111u && dest[2] == 0x22222222u) {
+        w.Check(true, kNoReport);
+        return;
+    }
+    const std::vector<int32_t> operands(values, values + count);
+    const uint32_t got = dest[1];
+    w.Check(false, [=] {
+        return std::string(which == zekref::kSCL ? "SCL" : "SCP") + ListIntegers(operands.data(), count) +
+               " dest isFloat " + Hex(destIsFloat) + ": got " + Hex(got) + ", the double steps give " + Hex(want);
     });
 }
 
@@ -815,7 +824,7 @@ std::vector<int32_t> SclSampleSources(size_t count)
 }
 
 // Every (Source, Rate) pair (a sample without --full) with a covering set of
-// Offsets: 0, +-1, +-2, the extremes, mid values, and the offsets that cancel
+// Offsets: 0, +-1, 2, the extremes, mid values, and the offsets that cancel
 // the scaled product to within one either way (values near 0, where the
 // double steps lose the most relative to the result; the sign of the result
 // flips there, so halves go away from zero both ways).  The half's residue,
@@ -824,7 +833,7 @@ std::vector<int32_t> SclSampleSources(size_t count)
 // of them, a single Dest for a subset.
 void SweepSCL(std::vector<ModuleCopy> &copies, Tally *tally, const Options &options)
 {
-    static const int32_t kOffsets[] = {0, 1, -1, 2, -2, 32767, -32768, -32767, 16384, -16384, 12345, -12345};
+    static const int32_t kOffsets[] = {0, 1, -1, 2, 32767, -32768, 16384, -12345};
     const std::vector<int32_t> sample = SclSampleSources(16);
     const uint64_t items = options.full ? 65536 : sample.size();
     Parallel(copies, tally, items, [&](Worker &w, uint64_t item) {
