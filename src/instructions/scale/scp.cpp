@@ -45,45 +45,64 @@ uint32_t Magnitude(int32_t value)
     return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
 }
 
+// The line through integer limits, in integers.  Each difference is exact
+// and below 2^16, the rise below 2^32.
+struct IntegerLine {
+    int32_t inputMin;
+    int32_t scaleMin;
+    int32_t width; // ScaleMax - ScaleMin
+    int32_t span;  // InputMax - InputMin
+    int32_t moved; // Input - InputMin
+    uint32_t spanMagnitude;
+    uint32_t rise; // |moved * width|
+    bool falling;  // the value is ScaleMin - rise / |span|, not + rise / |span|
+};
+
+// Reads the five integer operands; false for equal limits, where the double
+// steps give ScaleMin exactly.  Inlined into both paths, so that the line's
+// values stay in registers.
+[[gnu::always_inline]] inline bool ReadIntegerLine(const Operand *operands, IntegerLine *line)
+{
+    line->inputMin = OperandWord(&operands[1]);
+    line->scaleMin = OperandWord(&operands[3]);
+    line->width = OperandWord(&operands[4]) - line->scaleMin;
+    line->span = OperandWord(&operands[2]) - line->inputMin;
+    if (line->width == 0 || line->span == 0)
+        return false;
+    line->moved = OperandWord(&operands[0]) - line->inputMin;
+    line->falling = ((line->moved < 0) != (line->width < 0)) != (line->span < 0);
+    line->spanMagnitude = Magnitude(line->span);
+    line->rise = Magnitude(line->moved) * Magnitude(line->width);
+    return true;
+}
+
 // The word the double steps give for integer operands, in integers; false
 // where that word is left to the double steps.
 //
-// Equal limits give ScaleMin, an integer, exactly.  Otherwise the exact value
-// is ScaleMin + (Input - InputMin) * width / span, each difference exact and
-// below 2^16, so its fraction is a multiple of 1/|span| and a value that is
-// not a half lies at least 1 / (2 |span|) >= 2^-17 from every half.  The five
-// double steps (k, product, base, offset, quotient) and the added half err
-// by at most 2^-53 (4 |value| + 3 |ScaleMin| + |InputMin * width / span| + 1)
-// plus terms of order 2^-106, below 2^-19.6 while |value| < 2^31.  So v +- 0.5
-// truncates as the exact value would (and v has its sign, or the value is 0,
-// which stores 0 either way): the word is the value rounded to nearest.  At
-// an exact half an inexact k can move v to either side, and beyond 31 bits
-// the truncation saturates: both are left to the double steps.
+// The exact value is ScaleMin +- rise / |span|, so its fraction is a multiple
+// of 1/|span| and a value that is not a half lies at least 1 / (2 |span|) >=
+// 2^-17 from every half.  The five double steps (k, product, base, offset,
+// quotient) and the added half err by at most 2^-53 (4 |value| + 3 |ScaleMin|
+// + |InputMin * width / span| + 1) plus terms of order 2^-106, below 2^-19.6
+// while |value| < 2^31.  So v +- 0.5 truncates as the exact value would (and
+// v has its sign, or the value is 0, which stores 0 either way): the word is
+// the value rounded to nearest.  At an exact half an inexact k can move v to
+// either side, and beyond 31 bits the truncation saturates: both are left to
+// the double steps.
 bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
 {
-    const int32_t input = OperandWord(&operands[0]);
-    const int32_t inputMin = OperandWord(&operands[1]);
-    const int32_t inputMax = OperandWord(&operands[2]);
-    const int32_t scaleMin = OperandWord(&operands[3]);
-    const int32_t scaleMax = OperandWord(&operands[4]);
-    const int32_t width = scaleMax - scaleMin;
-    const int32_t span = inputMax - inputMin;
-    if (width == 0 || span == 0) {
-        *word = static_cast<uint16_t>(scaleMin & 0xFFFF);
+    IntegerLine line;
+    if (!ReadIntegerLine(operands, &line)) {
+        *word = static_cast<uint16_t>(line.scaleMin & 0xFFFF);
         return true;
     }
-    // (Input - InputMin) * width / span as a magnitude, a quotient and a
-    // remainder: below 2^32, one 32-bit division.
-    const int32_t moved = input - inputMin;
-    const bool negative = ((moved < 0) != (width < 0)) != (span < 0);
-    const uint32_t spanMagnitude = Magnitude(span);
-    const uint32_t rise = Magnitude(moved) * Magnitude(width);
-    const uint32_t whole = rise / spanMagnitude;
-    const uint32_t twiceRemainder = 2u * (rise % spanMagnitude);
-    if (twiceRemainder == spanMagnitude || whole > 0x7FFF0000u)
+    // One 32-bit division.
+    const uint32_t whole = line.rise / line.spanMagnitude;
+    const uint32_t twiceRemainder = 2u * (line.rise % line.spanMagnitude);
+    if (twiceRemainder == line.spanMagnitude || whole > 0x7FFF0000u)
         return false;
-    const uint32_t step = whole + (twiceRemainder > spanMagnitude ? 1u : 0u);
-    const uint32_t result = static_cast<uint32_t>(scaleMin) + (negative ? 0u - step : step);
+    const uint32_t step = whole + (twiceRemainder > line.spanMagnitude ? 1u : 0u);
+    const uint32_t result = static_cast<uint32_t>(line.scaleMin) + (line.falling ? 0u - step : step);
     *word = static_cast<uint16_t>(result & 0xFFFFu);
     return true;
 }
@@ -91,44 +110,33 @@ bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
 // The single the double steps give for integer operands, in integers; false
 // where it is left to the double steps.
 //
-// Equal limits give ScaleMin, an integer, exactly.  Otherwise the value is
-// (ScaleMin * |span| +- rise) / |span| with rise = |(Input - InputMin) *
-// width| as above, and without the added half the double steps err by at most
-// 2^-53 (3 |value| + 3 |ScaleMin| + |InputMin * width / span|) plus terms of
-// order 2^-100; SingleBitsOfFraction is given twice that, times |span|.  A
-// zero value is left to the double steps (v may be a tiny nonzero), except
-// with ScaleMin 0 and Input at InputMin: then base is InputMin exactly and
-// v = +0.0 / k, a zero with the sign of k.
+// The value is (ScaleMin * |span| +- rise) / |span|, and without the added
+// half the double steps err by at most 2^-53 (3 |value| + 3 |ScaleMin| +
+// |InputMin * width / span|) plus terms of order 2^-100; SingleBitsOfFraction
+// is given twice that, times |span|.  A zero value is left to the double
+// steps (v may be a tiny nonzero), except with ScaleMin 0 and Input at
+// InputMin: then base is InputMin exactly and v = +0.0 / k, a zero with the
+// sign of k.
 bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
 {
-    const int32_t input = OperandWord(&operands[0]);
-    const int32_t inputMin = OperandWord(&operands[1]);
-    const int32_t inputMax = OperandWord(&operands[2]);
-    const int32_t scaleMin = OperandWord(&operands[3]);
-    const int32_t scaleMax = OperandWord(&operands[4]);
-    const int32_t width = scaleMax - scaleMin;
-    const int32_t span = inputMax - inputMin;
-    if (width == 0 || span == 0) {
-        *bits = SingleBitsFromInteger(scaleMin);
+    IntegerLine line;
+    if (!ReadIntegerLine(operands, &line)) {
+        *bits = SingleBitsFromInteger(line.scaleMin);
         return true;
     }
-    const int32_t moved = input - inputMin;
-    const bool falling = ((moved < 0) != (width < 0)) != (span < 0);
-    const uint32_t spanMagnitude = Magnitude(span);
-    const uint32_t rise = Magnitude(moved) * Magnitude(width);
-    const int64_t numerator = static_cast<int64_t>(scaleMin) * spanMagnitude +
-                              (falling ? -static_cast<int64_t>(rise) : static_cast<int64_t>(rise));
+    const int64_t numerator = static_cast<int64_t>(line.scaleMin) * line.spanMagnitude +
+                              (line.falling ? -static_cast<int64_t>(line.rise) : static_cast<int64_t>(line.rise));
     if (numerator == 0) {
-        if (scaleMin != 0 || moved != 0)
+        if (line.scaleMin != 0 || line.moved != 0)
             return false;
-        *bits = (width < 0) != (span < 0) ? 0x80000000u : 0u;
+        *bits = (line.width < 0) != (line.span < 0) ? 0x80000000u : 0u;
         return true;
     }
     const uint64_t magnitude = static_cast<uint64_t>(numerator < 0 ? -numerator : numerator);
     const uint64_t errorBound =
-        2 * (3 * magnitude + 3 * uint64_t{Magnitude(scaleMin)} * spanMagnitude +
-             uint64_t{Magnitude(inputMin)} * Magnitude(width)) + 1;
-    if (!SingleBitsOfFraction(magnitude, spanMagnitude, errorBound, bits))
+        2 * (3 * magnitude + 3 * uint64_t{Magnitude(line.scaleMin)} * line.spanMagnitude +
+             uint64_t{Magnitude(line.inputMin)} * Magnitude(line.width)) + 1;
+    if (!SingleBitsOfFraction(magnitude, line.spanMagnitude, errorBound, bits))
         return false;
     if (numerator < 0)
         *bits |= 0x80000000u;
