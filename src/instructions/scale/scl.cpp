@@ -61,7 +61,7 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     }
     const uint32_t magnitude = Magnitude(tenThousandths);
     const uint64_t errorBound =
-        magnitude % 625u == 0 ? 0 : uint64_t{Magnitude(product)} + magnitude + 1;
+        magnitude % 625u == 0 ? 0 : static_cast<uint64_t>(Magnitude(product)) + magnitude + 1;
     if (!SingleBitsOfFraction(magnitude, 10000u, errorBound, bits))
         return false;
     if (tenThousandths < 0)

@@ -134,8 +134,8 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
     }
     const uint64_t magnitude = static_cast<uint64_t>(numerator < 0 ? -numerator : numerator);
     const uint64_t errorBound =
-        2 * (3 * magnitude + 3 * uint64_t{Magnitude(line.scaleMin)} * line.spanMagnitude +
-             uint64_t{Magnitude(line.inputMin)} * Magnitude(line.width)) + 1;
+        2 * (3 * magnitude + 3 * static_cast<uint64_t>(Magnitude(line.scaleMin)) * line.spanMagnitude +
+             static_cast<uint64_t>(Magnitude(line.inputMin)) * Magnitude(line.width)) + 1;
     if (!SingleBitsOfFraction(magnitude, line.spanMagnitude, errorBound, bits))
         return false;
     if (numerator < 0)
