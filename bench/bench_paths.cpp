@@ -171,7 +171,15 @@ std::vector<Path> MainPaths(ModuleHost &host)
         P("SCL int->int", "SCL", {I(100), I(5000), I(3), host.WordDest(kDest)}),
         P("SCL int->single", "SCL", {I(100), I(3), I(0), host.SingleDest(kDest)}),
         P("SCL single->int", "SCL", {F(1.5f), I(10000), I(0), host.WordDest(kDest)}),
+        P("SCL int->int negative half", "SCL", {I(-1), I(5000), I(0), host.WordDest(kDest)}),
         P("SCP int->int", "SCP", {I(50), I(0), I(100), I(0), I(1000), host.WordDest(kDest)}),
+        P("SCP int->int 0..4095 onto 0..32767", "SCP",
+          {I(4000), I(0), I(4095), I(0), I(32767), host.WordDest(kDest)}),
+        P("SCP int->int 4000..20000 onto -100..100", "SCP",
+          {I(12345), I(4000), I(20000), I(-100), I(100), host.WordDest(kDest)}),
+        P("SCP int->int exact half (double steps)", "SCP",
+          {I(3), I(0), I(2), I(-10), I(-7), host.WordDest(kDest)}),
+        P("SCP int->single", "SCP", {I(1), I(0), I(3), I(0), I(1), host.SingleDest(kDest)}),
         P("SCP single->single", "SCP",
           {F(12.5f), F(0.0f), F(100.0f), F(4.0f), F(20.0f), host.SingleDest(kDest)}),
         P("SCP degenerate range", "SCP", {I(7), I(5), I(5), I(20), I(40), host.WordDest(kDest)}),
@@ -194,7 +202,7 @@ std::vector<Path> MainPaths(ModuleHost &host)
 std::vector<std::string> CoveringFamilies()
 {
     return {"mul-int", "div-int", "abs-int", "ddv", "dcd", "enc", "sqc", "swp",
-            "mul-single", "div-single", "abs-single", "scl", "scp"};
+            "mul-single", "div-single", "abs-single", "scl", "scp", "scl-int", "scp-int", "scp-half"};
 }
 
 std::vector<Path> CoveringSet(ModuleHost &host, const std::string &family)
@@ -297,6 +305,57 @@ std::vector<Path> CoveringSet(ModuleHost &host, const std::string &family)
                 out.push_back(P(Name(name, out.size()), "SCL",
                                 {source(1), source(2), source(3), Dest(host, single)}));
         }
+    } else if (family == "scl-int") {
+        // Integer operands: every pair of the word values with the offsets
+        // that keep, flip and cancel the sign of the result.
+        for (int32_t a : words)
+            for (int32_t b : words) {
+                const int32_t cancel = -(a * b / 10000);
+                for (int32_t o : {0, -32768, 32767, cancel})
+                    if (o >= -32768 && o <= 32767)
+                        for (bool single : {false, true})
+                            if (!single || o == cancel)
+                                out.push_back(P(Name(name, out.size()), "SCL",
+                                                {I(a), I(b), I(o), Dest(host, single)}));
+            }
+    } else if (family == "scp-int" || family == "scp-half") {
+        // Integer operands whose value is not an exact half and stays inside
+        // 31 bits (the integer path), or is an exact half (the double steps).
+        // Long quotients come from wide rises over short spans that are not
+        // powers of two.
+        const bool halves = family == "scp-half";
+        std::vector<int32_t> ends = {0, 1, -1, 2, 3, 7, 100, 4000, 4095, 20000, 27648, -27648,
+                                     32767, -32768, 12345, -12345};
+        std::vector<std::vector<int32_t>> sets;
+        for (int32_t x : {0, 1, 3, 4000, 32767, -32768})
+            for (int32_t x0 : ends)
+                for (int32_t x1 : ends)
+                    for (int32_t y0 : {0, -10, 100, 32767, -32768})
+                        for (int32_t y1 : {1, 9, 100, 1000, 32767, -32768})
+                            sets.push_back({x, x0, x1, y0, y1});
+        for (int i = 0; i < 10000; ++i) {
+            std::vector<int32_t> v = {random.Word(), random.Word(), random.Word(), random.Word(),
+                                      random.Word()};
+            if (i % 2)
+                v[2] = static_cast<int16_t>(v[1] + 1 + static_cast<int32_t>(random.Next() % 7));
+            sets.push_back(v);
+        }
+        for (const std::vector<int32_t> &v : sets) {
+            const int64_t span = v[2] - v[1], width = v[4] - v[3];
+            bool half = false, beyond = false;
+            if (span != 0 && width != 0) {
+                const int64_t rise = (int64_t{v[0]} - v[1]) * width;
+                const int64_t twice = 2 * (rise % span);
+                half = twice == span || twice == -span;
+                beyond = rise / span > 0x7FFF0000LL || rise / span < -0x7FFF0000LL;
+            }
+            if (beyond || half != halves)
+                continue;
+            if (halves && out.size() >= 4000)
+                break;
+            out.push_back(P(Name(name, out.size()), "SCP",
+                            {I(v[0]), I(v[1]), I(v[2]), I(v[3]), I(v[4]), host.WordDest(kDest)}));
+        }
     } else if (family == "scp") {
         for (int i = 0; i < 6000; ++i) {
             const bool floats = i >= 3000;
@@ -352,6 +411,33 @@ std::vector<Path> IntegerOnlyPaths(ModuleHost &host)
                                               length, position, mask, 0x1004, host));
     for (Path &path : CoveringSet(host, "swp"))
         out.push_back(path);
+    // SCL into an integer Dest: every way of its integer path (signs, halves,
+    // wrap, the largest products and offsets).
+    const std::vector<int32_t> scale = {0, 1, -1, 3, -3, 4999, 5000, -5000, 10000, 20000, 32767, -32768};
+    for (int32_t s : scale)
+        for (int32_t r : scale)
+            for (int32_t o : {0, 1, -1, 32767, -32768})
+                out.push_back(P(Name("integer", out.size()), "SCL", {I(s), I(r), I(o), host.WordDest(kDest)}));
+    // SCP into an integer Output, away from exact halves and values beyond 31
+    // bits (which keep the double steps): equal limits, every sign of the
+    // three differences, rounding up and down, wrap, the widest spans.
+    const std::vector<int32_t> ends = {0, 1, -1, 2, 3, 100, 4095, -27648, 27648, 32767, -32768};
+    for (int32_t x : {0, 1, -2, 4000, 32767, -32768})
+        for (int32_t x0 : ends)
+            for (int32_t x1 : ends)
+                for (int32_t y0 : {0, -10, 100, 32767, -32768})
+                    for (int32_t y1 : {0, 1, 9, 1000, -32768, 32767}) {
+                        const int64_t span = x1 - x0, width = y1 - y0;
+                        if (span != 0 && width != 0) {
+                            const int64_t rise = (int64_t{x} - x0) * width;
+                            const int64_t twice = 2 * (rise % span);
+                            if (twice == span || twice == -span || rise / span > 0x7FFF0000LL ||
+                                rise / span < -0x7FFF0000LL)
+                                continue;
+                        }
+                        out.push_back(P(Name("integer", out.size()), "SCP",
+                                        {I(x), I(x0), I(x1), I(y0), I(y1), host.WordDest(kDest)}));
+                    }
     return out;
 }
 

@@ -17,7 +17,7 @@ build=$1 out=$2 quick=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 count="$here/count_instructions.py"
-qemu_arm="qemu-arm -L /usr/arm-linux-gnueabi"
+qemu_arm="qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi"
 
 {
     lscpu | grep -E 'Model name|^CPU\(s\)|Thread|MHz|Hypervisor|L1d|L2|L3'

@@ -3,7 +3,9 @@
 #
 #   make sweep          every MUL/DIV pair, every DDV divisor over dense
 #                       dividends, every ABS source (all single patterns too),
-#                       DCD/ENC/SWP words, SQC control grid, random floats
+#                       DCD/ENC/SWP words, SQC control grid, random floats,
+#                       SCL over every integer (Source, Rate) pair, SCP over
+#                       every Input of structured ranges and random quintuples
 #   make fuzz           each fuzzer for FUZZ_SECONDS (default 30), FUZZ_JOBS at
 #                       a time; corpora kept in build/fuzz/corpus
 #   make identity       IDENTITY_CASES (100000) cases through every build's host

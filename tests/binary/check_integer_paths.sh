@@ -3,16 +3,18 @@
 #
 # The call driver makes every integer-source call of MUL, DIV, DDV, ABS and
 # the bit instructions (every way through them, integer and single
-# destinations) under qemu-arm, logging each instruction executed inside the
-# module.  No logged address may lie in a soft-float routine of the run-time
-# library (__aeabi_d*, __aeabi_f*, __adddf3, __fixdfsi, ...).  The same check
-# over the driver's main paths, which include single sources, must find such
-# calls: otherwise the check would prove nothing.
+# destinations), and of SCL and SCP into an integer destination, under
+# qemu-arm, logging each instruction executed inside the module.  No logged
+# address may lie in a soft-float routine of the run-time library
+# (__aeabi_d*, __aeabi_f*, __adddf3, __fixdfsi, ...).  Two controls must find
+# such calls, or the check would prove nothing: the driver's main paths,
+# which include single sources, and SCP calls with integer operands whose
+# value is an exact half, which take the double steps on purpose.
 #
 #   check_integer_paths.sh MODULE DRIVER FLOOR TARGET
 set -euo pipefail
 module=$1 driver=$2 floor=$3 target=$4
-qemu=(qemu-arm -L /usr/arm-linux-gnueabi)
+qemu=(qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi)
 nm=arm-linux-gnueabi-nm
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -76,6 +78,7 @@ trace() {
 
 trace --integer-only > "$work/integer"
 trace --main > "$work/main"
+trace --covering scp-half > "$work/half"
 
 status=0
 planned=$(awk '$1 == "planned" { print $2 }' "$work/integer")
@@ -84,7 +87,8 @@ if [ "$planned" -lt 1000 ] || [ "$planned" != "$calls" ]; then
     echo "FAIL: $planned integer calls planned, $calls traced"
     status=1
 fi
-for handler in HandleMUL HandleDIV HandleDDV HandleABS HandleDCD HandleENC HandleSQCW HandleSQCF HandleSWP; do
+for handler in HandleMUL HandleDIV HandleDDV HandleABS HandleDCD HandleENC HandleSQCW HandleSQCF HandleSWP \
+    HandleSCL HandleSCP; do
     if ! grep -q "$handler" "$work/integer"; then
         echo "FAIL: the integer calls never ran $handler"
         status=1
@@ -98,9 +102,14 @@ if ! grep -q '^soft ' "$work/main"; then
     echo "FAIL: the single-source calls reached no soft-float routine: the check is blind"
     status=1
 fi
+if ! grep -q HandleSCP "$work/half" || ! grep -q '^soft ' "$work/half"; then
+    echo "FAIL: SCP at exact halves reached no soft-float routine: the check is blind to the scaling paths"
+    status=1
+fi
 echo "integer-source calls: $calls; routines they ran:"
 grep -v '^\(planned\|calls\|soft\)' "$work/integer" | tr '\n' ' '
 echo
 echo "single-source calls reached: $(grep '^soft ' "$work/main" | cut -d' ' -f2 | tr '\n' ' ')"
+echo "SCP at exact halves ($(awk '$1 == "calls" { print $2 }' "$work/half") calls) reached: $(grep '^soft ' "$work/half" | cut -d' ' -f2 | tr '\n' ' ')"
 [ $status -eq 0 ] && echo "PASS: no integer-source call reached a soft-float routine"
 exit $status

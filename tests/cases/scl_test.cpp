@@ -65,6 +65,20 @@ const SclCase kSclCases[] = {
     {"SingleDestOverflows", Flt(3.0e38f), Flt(3.0e38f), Int(0), true, 0x7F800000u},
     {"SingleDestNegativeZero", Flt(-0.0f), Int(10000), Flt(-0.0f), true, 0x80000000u},
     {"SingleDestNaN", Flt(kNaN), Int(10000), Int(0), true, 0x7FC00000u},
+    // Integer operands: the integer paths against what the double steps give.
+    {"HalfFromOffset", Int(-3), Int(5000), Int(2), false, W(1)},
+    {"NegativeHalfFromOffset", Int(-3), Int(5000), Int(1), false, W(-1)},
+    {"HairAboveHalf", Int(1), Int(5001), Int(0), false, W(1)},
+    {"NegativeHairBeyondHalf", Int(-1), Int(5001), Int(0), false, W(-1)},
+    {"LargestValueWraps", Int(-32768), Int(-32768), Int(32767), false, W(9069)},
+    {"SingleDestExactOne", Int(1), Int(10000), Int(0), true, 0x3F800000u},
+    {"SingleDestNegative", Int(-1), Int(3), Int(0), true, 0xB99D4952u},
+    {"SingleDestZeroProduct", Int(-3), Int(0), Int(0), true, 0x00000000u},
+    {"SingleDestCancelledToZero", Int(2), Int(5000), Int(-1), true, 0x00000000u},
+    {"SingleDestLargestValue", Int(-32768), Int(-32768), Int(32767), true, 0x4808DB4Cu},
+    // The exact value 1/10000 rounds to 0x38D1B717; the product's rounding
+    // error survives the cancellation and the double steps give one more.
+    {"SingleDestCancellationError", Int(-32767), Int(-5103), Int(-16721), true, 0x38D1B718u},
 };
 
 class SclCases : public ModuleTest, public ::testing::WithParamInterface<SclCase> {};

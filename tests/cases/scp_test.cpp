@@ -62,6 +62,29 @@ const ScpCase kScpCases[] = {
     {"NaNInputMin", Int(7), Flt(kNaN), Int(10), Int(5), Int(50), false, W(0)},
     {"NaNInput", Flt(kNaN), Int(0), Int(10), Int(5), Int(50), true, 0x7FC00000u},
     {"NegativeZeroScaleMin", Int(7), Int(5), Int(5), Flt(-0.0f), Int(40), true, 0x80000000u},
+    // Integer operands: the integer paths against what the double steps give.
+    // The widest span puts values 1/65535 either side of a half.
+    {"HairBelowHalf", Int(-1), Int(-32768), Int(32767), Int(0), Int(1), false, W(0)},
+    {"HairAboveHalf", Int(0), Int(-32768), Int(32767), Int(0), Int(1), false, W(1)},
+    {"NegativeSpanAndWidth", Int(-5), Int(0), Int(-10), Int(0), Int(-100), false, W(-50)},
+    {"NegativeHalfNegativeSpan", Int(-1), Int(0), Int(-2), Int(0), Int(-1), false, W(-1)},
+    // Beyond 31 bits the double steps run: 2147418112 stores its low half,
+    // beyond 32 bits the truncation saturates.
+    {"Beyond31Bits", Int(0), Int(-32768), Int(-32767), Int(-32768), Int(32767), false, W(0)},
+    {"SaturatesAbove32Bits", Int(32767), Int(-32768), Int(-32767), Int(-32768), Int(32767), false,
+     W(-1)},
+    {"SaturatesBelow32Bits", Int(32767), Int(-32768), Int(-32767), Int(32767), Int(-32768), false,
+     W(0)},
+    {"SingleOutputConverter", Int(4000), Int(0), Int(4095), Int(0), Int(32767), true, 0x46FA0DADu},
+    {"SingleOutputBeyond32Bits", Int(32767), Int(-32768), Int(-32767), Int(-32768), Int(32767), true,
+     0x4F7FFD80u},
+    // Input at InputMin with ScaleMin 0: +0.0 / k, here with a negative k.
+    {"SingleOutputZeroAtInputMin", Int(5), Int(5), Int(10), Int(0), Int(-3), true, 0x80000000u},
+    {"SingleOutputZeroInside", Int(7), Int(0), Int(10), Int(-7), Int(3), true, 0x00000000u},
+    // The exact value rounds to 0x46E8991E; the double steps' error crosses
+    // the boundary between the two singles.
+    {"SingleOutputStepsError", Int(-23800), Int(-25438), Int(-31582), Int(25512), Int(9531), true,
+     0x46E8991Fu},
 };
 
 class ScpCases : public ModuleTest, public ::testing::WithParamInterface<ScpCase> {};

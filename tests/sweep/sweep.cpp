@@ -755,6 +755,214 @@ void SweepScaleIntegers(std::vector<ModuleCopy> &copies, Tally *tally, const Opt
     });
 }
 
+// --- SCL and SCP with integer operands, against the double steps ---------------------
+//
+// The module takes integer paths here; the reference is given the same
+// integers as singles (every 16-bit integer is one exactly and widens to the
+// same double), so that it computes the double steps themselves.
+
+uint32_t SingleOfInteger(int32_t value)
+{
+    const float single = static_cast<float>(value);
+    uint32_t bits;
+    memcpy(&bits, &single, sizeof bits);
+    return bits;
+}
+
+std::string ListIntegers(const int32_t *values, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += " " + std::to_string(values[i]);
+    return text;
+}
+
+// One call of `which` (SCL or SCP) with integer operands; the module's store
+// against the reference's double steps, the neighbouring words untouched.
+void CheckScaleCall(Worker &w, int which, const int32_t *values, uint32_t destIsFloat)
+{
+    const int count = which == zekref::kSCL ? 3 : 5;
+    alignas(8) uint32_t dest[3] = {0x11111111u, 0xA5A5A5A5u, 0x22222222u};
+    Operand ops[6];
+    Number asSingles[5];
+    for (int k = 0; k < count; ++k) {
+        ops[k] = Op(static_cast<uint16_t>(values[k]) | (static_cast<uint32_t>(values[(k + 1) % count]) << 16), 0);
+        asSingles[k] = {SingleOfInteger(values[k]), 1};
+    }
+    ops[count] = Op(0, destIsFloat);
+    ops[count].address = &dest[1];
+    w.copy()->handlers[which](1, count + 1, ops);
+    uint32_t want = 0xA5A5A5A5u;
+    if (which == zekref::kSCL)
+        zekref::ComputeSCL(kNative, asSingles[0], asSingles[1], asSingles[2], destIsFloat, &want);
+    else
+        zekref::ComputeSCP(kNative, asSingles, destIsFloat, &want);
+    // The report is built only for a difference: these families make tens of
+    // billions of checks.
+    static const std::function<std::string()> kNoReport;
+    if (dest[1] == want && dest[0] == 0x11111111u && dest[2] == 0x22222222u) {
+        w.Check(true, kNoReport);
+        return;
+    }
+    const std::vector<int32_t> operands(values, values + count);
+    const uint32_t got = dest[1];
+    w.Check(false, [=] {
+        return std::string(which == zekref::kSCL ? "SCL" : "SCP") + ListIntegers(operands.data(), count) +
+               " dest isFloat " + Hex(destIsFloat) + ": got " + Hex(got) + ", the double steps give " + Hex(want);
+    });
+}
+
+// Sources for the sample of SCL: the limits, small values and random ones.
+std::vector<int32_t> SclSampleSources(size_t count)
+{
+    std::vector<int32_t> values = {-32768, -32767, -10000, -5000, -3, -1, 0, 1, 2, 3, 5000, 9999, 10000, 32767};
+    Random random{0x5C100001};
+    while (values.size() < count)
+        values.push_back(static_cast<int32_t>(random.Below(65536)) - 32768);
+    values.resize(count);
+    return values;
+}
+
+// Every (Source, Rate) pair (a sample without --full) with a covering set of
+// Offsets: 0, +-1, 2, the extremes, mid values, and the offsets that cancel
+// the scaled product to within one either way (values near 0, where the
+// double steps lose the most relative to the result; the sign of the result
+// flips there, so halves go away from zero both ways).  The half's residue,
+// s * r mod 10000, is the product's own, so every pair brings every residue
+// the pairs have together with every kind of offset.  An integer Dest for all
+// of them, a single Dest for a subset.
+void SweepSCL(std::vector<ModuleCopy> &copies, Tally *tally, const Options &options)
+{
+    static const int32_t kOffsets[] = {0, 1, -1, 2, 32767, -32768, 16384, -12345};
+    const std::vector<int32_t> sample = SclSampleSources(16);
+    const uint64_t items = options.full ? 65536 : sample.size();
+    Parallel(copies, tally, items, [&](Worker &w, uint64_t item) {
+        const int32_t s = options.full ? static_cast<int32_t>(item) - 32768 : sample[item];
+        for (int32_t r = -32768; r <= 32767; ++r) {
+            const int32_t cancel = -(s * r / 10000);
+            for (int32_t o : kOffsets) {
+                const int32_t values[3] = {s, r, o};
+                CheckScaleCall(w, zekref::kSCL, values, 0);
+                if (o >= -1 && o <= 1)
+                    CheckScaleCall(w, zekref::kSCL, values, 1);
+            }
+            for (int32_t o = cancel - 1; o <= cancel + 1; ++o) {
+                if (o < -32768 || o > 32767)
+                    continue;
+                const int32_t values[3] = {s, r, o};
+                CheckScaleCall(w, zekref::kSCL, values, 0);
+                CheckScaleCall(w, zekref::kSCL, values, 1);
+            }
+        }
+    });
+}
+
+// Every Offset, both kinds of Dest, for a sample of (Source, Rate) pairs: the
+// edges against each other, then random pairs.
+void SweepSCLOffsets(std::vector<ModuleCopy> &copies, Tally *tally, const Options &options)
+{
+    static const int32_t kEdges[] = {-32768, -32767, -10000, -5000, -1, 0, 1, 3, 5000, 10000, 20000, 32767};
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (int32_t s : kEdges)
+        for (int32_t r : kEdges)
+            pairs.emplace_back(s, r);
+    Random random{0x5C100002};
+    const size_t count = options.full ? 4096 : 24;
+    while (pairs.size() < count)
+        pairs.emplace_back(static_cast<int32_t>(random.Below(65536)) - 32768,
+                           static_cast<int32_t>(random.Below(65536)) - 32768);
+    pairs.resize(count);
+    Parallel(copies, tally, pairs.size(), [&](Worker &w, uint64_t item) {
+        for (int32_t o = -32768; o <= 32767; ++o) {
+            const int32_t values[3] = {pairs[item].first, pairs[item].second, o};
+            CheckScaleCall(w, zekref::kSCL, values, 0);
+            CheckScaleCall(w, zekref::kSCL, values, 1);
+        }
+    });
+}
+
+// Input ranges (InputMin, InputMax) and scale ranges (ScaleMin, ScaleMax) for
+// SCP: converter ranges, engineering ranges, reversed and negative ones,
+// spans of 1, 2, 3 and powers of two, the widest spans, equal limits.
+std::vector<std::pair<int32_t, int32_t>> ScpInputRanges()
+{
+    std::vector<std::pair<int32_t, int32_t>> ranges = {
+        {0, 4095},     {0, 27648},  {4000, 20000}, {0, 32767},  {-27648, 27648}, {6242, 31208},
+        {4095, 0},     {20000, 4000}, {-32768, 32767}, {32767, -32768}, {-32768, 0}, {-16384, 16384},
+        {0, 1},        {0, 2},      {0, 3},        {1, 0},      {-1, 1},         {-3, 0},
+        {100, 101},    {-7, -5},    {32766, 32767}, {-32768, -32765}, {7, 7},     {-32768, -32768}};
+    for (int k = 2; k <= 14; ++k)
+        ranges.emplace_back(-5, (1 << k) - 5);
+    return ranges;
+}
+
+std::vector<std::pair<int32_t, int32_t>> ScpScaleRanges()
+{
+    std::vector<std::pair<int32_t, int32_t>> ranges = {
+        {0, 100},   {0, 1000},   {0, 10000},  {0, 32767},  {-32768, 32767}, {32767, -32768},
+        {100, 0},   {1000, 0},   {-100, 100}, {-1000, -10}, {-10, -7},      {-10, 9},
+        {-10, 1},   {0, 1},      {0, 2},      {0, 3},       {0, -1},        {5, 3},
+        {-50, 150}, {0, 27648},  {0, 4096},   {-32768, 0},  {20, 20},       {0, 0}};
+    for (int k = 4; k <= 14; k += 5)
+        ranges.emplace_back(3, 3 + (1 << k));
+    return ranges;
+}
+
+// Every Input, both kinds of Output, for every pair of ranges (a sixteenth of
+// them without --full).
+void SweepSCPRanges(std::vector<ModuleCopy> &copies, Tally *tally, const Options &options)
+{
+    const auto inputs = ScpInputRanges();
+    const auto scales = ScpScaleRanges();
+    std::vector<std::pair<size_t, size_t>> items;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        for (size_t j = 0; j < scales.size(); ++j)
+            if (options.full || (i * scales.size() + j) % 16 == 0)
+                items.emplace_back(i, j);
+    Parallel(copies, tally, items.size(), [&](Worker &w, uint64_t item) {
+        const auto &in = inputs[items[item].first];
+        const auto &scale = scales[items[item].second];
+        for (int32_t x = -32768; x <= 32767; ++x) {
+            const int32_t values[5] = {x, in.first, in.second, scale.first, scale.second};
+            CheckScaleCall(w, zekref::kSCP, values, 0);
+            CheckScaleCall(w, zekref::kSCP, values, 1);
+        }
+    });
+}
+
+// Random quintuples: uniform words, edge values, and short spans and widths,
+// where exact halves are common; an integer Output, a single one for every
+// fourth.
+void SweepSCPRandom(std::vector<ModuleCopy> &copies, Tally *tally, const Options &options)
+{
+    static const int32_t kEdges[] = {-32768, -32767, -27648, -10000, -2, -1, 0, 1, 2, 3,
+                                     100,    1000,   4095,   10000,  27648, 32766, 32767};
+    const uint64_t items = options.full ? 4096 : 64;
+    const int perItem = options.full ? (1 << 20) : 16384;
+    Parallel(copies, tally, items, [&](Worker &w, uint64_t item) {
+        Random random{0x5C200000ull + item};
+        auto word = [&] {
+            return random.Below(4) == 0 ? kEdges[random.Below(sizeof kEdges / sizeof kEdges[0])]
+                                        : static_cast<int32_t>(random.Below(65536)) - 32768;
+        };
+        auto near = [&](int32_t from) {
+            const int32_t v = from + static_cast<int32_t>(random.Below(9)) - 4;
+            return v < -32768 ? v + 65536 : v > 32767 ? v - 65536 : v;
+        };
+        for (int i = 0; i < perItem; ++i) {
+            int32_t values[5] = {word(), word(), word(), word(), word()};
+            const uint32_t shape = random.Below(8);
+            if (shape == 1 || shape == 3)
+                values[2] = near(values[1]); // short input span
+            if (shape == 2 || shape == 3)
+                values[4] = near(values[3]); // short scale width
+            CheckScaleCall(w, zekref::kSCP, values, 0);
+            if ((i & 3) == 0)
+                CheckScaleCall(w, zekref::kSCP, values, 1);
+        }
+    });
+}
+
 // The reference's own conversions against the compiler's, before anything
 // is judged by them.
 bool SelfCheck()
@@ -816,6 +1024,8 @@ struct Family {
 const Family kFamilies[] = {
     {"mul", SweepMUL},     {"div", SweepDIV},   {"ddv", SweepDDV},       {"abs", SweepABS},
     {"bits", SweepBits},   {"sqc", SweepSQC},   {"floats", SweepFloats}, {"scale", SweepScaleIntegers},
+    {"scl", SweepSCL},     {"scl-offsets", SweepSCLOffsets}, {"scp-ranges", SweepSCPRanges},
+    {"scp-random", SweepSCPRandom},
 };
 
 } // namespace
@@ -878,7 +1088,7 @@ int main(int argc, char **argv)
         const auto begin = std::chrono::steady_clock::now();
         family.run(copies, &tally, options);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        printf("  %-7s %14llu checks %8llu failed %9.1f s\n", family.name,
+        printf("  %-11s %14llu checks %8llu failed %9.1f s\n", family.name,
                static_cast<unsigned long long>(tally.checks.load()),
                static_cast<unsigned long long>(tally.failures.load()), seconds);
         for (const std::string &report : tally.reports)

@@ -3,14 +3,71 @@
 // Stores: Dest, the nearest single when Dest is a single, else RoundToWord of
 // the result (halves away from zero, wrapped to 16 bits).
 // Flags: none; the math status block is never touched, so SCL runs without it.
+//
+// Integer Source, Rate and Offset take an integer path to the same word or
+// single, so no floating-point call is made on the soft-float targets (into
+// a single, wherever its rounding is certain; the rest takes the double steps).
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 #include "round_to_word.h"
+#include "single_of_fraction.h"
 
 namespace {
 
 enum : int32_t { kSclOperands = 4 };
+
+uint32_t Magnitude(int32_t value)
+{
+    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+
+// The word the double steps give for integer operands, in integers.
+//
+// The exact value is n / 10000 with n = s * r + 10000 * o, |n| < 1.41e9 < 2^31.
+// Its double steps err by at most 2^-53 (|s * r| / 10000 + 2 |value| + 1)
+// < 2^-33 in all (the quotient, the sum, the added half: three roundings).
+// A value that is not a half lies at least 1/10000 from every half, so v +- 0.5
+// truncates as the exact value would; v takes the exact value's sign, since a
+// nonzero value is at least 1/10000 from 0 (0 itself stores 0 either way).
+// An exact half has n = s * r + 5000 (mod 10000): then s * r / 10000 is a
+// multiple of 1/2 below 2^17, so all three steps are exact and the half goes
+// away from zero.  Hence the word is n / 10000 rounded half away from zero,
+// never beyond 32 bits, wrapped to 16.  The division by the constant compiles
+// to a multiply by its reciprocal.
+uint16_t ScaledWordOfIntegers(int32_t source, int32_t rate, int32_t offset)
+{
+    const int32_t tenThousandths = source * rate + 10000 * offset;
+    const uint32_t magnitude = Magnitude(tenThousandths);
+    const uint32_t rounded = (magnitude + 5000u) / 10000u;
+    return static_cast<uint16_t>((tenThousandths < 0 ? 0u - rounded : rounded) & 0xFFFFu);
+}
+
+// The single the double steps give for integer operands, in integers; false
+// where it is left to the double steps.
+//
+// From the same n: the errors above add up to less than 2^-53 (|s * r| + |n|
+// + 1) / 10000, the bound SingleBitsOfFraction needs.  Where 625 divides n,
+// the value is a multiple of 1/16 and s * r / 10000 one as well, so the steps
+// are exact and the value's own rounding (ties to even) is the answer.  A zero
+// value is +0.0 in double too (q = -o, and q + o is +0.0, -0.0 + 0.0 as well).
+bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32_t *bits)
+{
+    const int32_t product = source * rate;
+    const int32_t tenThousandths = product + 10000 * offset;
+    if (tenThousandths == 0) {
+        *bits = 0;
+        return true;
+    }
+    const uint32_t magnitude = Magnitude(tenThousandths);
+    const uint64_t errorBound =
+        magnitude % 625u == 0 ? 0 : static_cast<uint64_t>(Magnitude(product)) + magnitude + 1;
+    if (!SingleBitsOfFraction(magnitude, 10000u, errorBound, bits))
+        return false;
+    if (tenThousandths < 0)
+        *bits |= 0x80000000u;
+    return true;
+}
 
 } // namespace
 
@@ -19,10 +76,25 @@ int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand
     if (!InstructionMayRun(enable, operandCount, kSclOperands))
         return 1;
 
+    const Operand *dest = &operands[3];
+    if (!IsFloatWordSet(operands[0].isFloat | operands[1].isFloat | operands[2].isFloat)) {
+        const int32_t source = OperandWord(&operands[0]);
+        const int32_t rate = OperandWord(&operands[1]);
+        const int32_t offset = OperandWord(&operands[2]);
+        if (!OperandIsFloat(dest)) {
+            StoreWord(dest, ScaledWordOfIntegers(source, rate, offset));
+            return 1;
+        }
+        uint32_t bits;
+        if (ScaledSingleOfIntegers(source, rate, offset, &bits)) {
+            StoreSingleBits(dest, bits);
+            return 1;
+        }
+    }
+
     const double source = OperandNumber(&operands[0]);
     const double rate = OperandNumber(&operands[1]);
     const double offset = OperandNumber(&operands[2]);
-    const Operand *dest = &operands[3];
 
     // Three separately rounded double operations in this order; a divide,
     // not a multiply by one ten-thousandth, decides where halves fall.

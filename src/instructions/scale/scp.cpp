@@ -4,10 +4,15 @@
 // Stores: Output, the nearest single when Output is a single, else RoundToWord
 // of the result (halves away from zero, wrapped to 16 bits).
 // Flags: none; the math status block is never touched, so SCP runs without it.
+//
+// Five integer operands take an integer path to the same word wherever the
+// line's value is not an exact half and stays inside 31 bits, and to the same
+// single wherever its rounding is certain; the rest takes the double steps.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 #include "round_to_word.h"
+#include "single_of_fraction.h"
 
 namespace {
 
@@ -35,13 +40,113 @@ double MapOntoScale(double input, double inputMin, double inputMax, double scale
     return offset / k;
 }
 
-} // namespace
-
-int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand *operands)
+uint32_t Magnitude(int32_t value)
 {
-    if (!InstructionMayRun(enable, operandCount, kScpOperands))
-        return 1;
+    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
 
+// The line through integer limits, in integers.  Each difference is exact
+// and below 2^16, the rise below 2^32.
+struct IntegerLine {
+    int32_t inputMin;
+    int32_t scaleMin;
+    int32_t width; // ScaleMax - ScaleMin
+    int32_t span;  // InputMax - InputMin
+    int32_t moved; // Input - InputMin
+    uint32_t spanMagnitude;
+    uint32_t rise; // |moved * width|
+    bool falling;  // the value is ScaleMin - rise / |span|, not + rise / |span|
+};
+
+// Reads the five integer operands; false for equal limits, where the double
+// steps give ScaleMin exactly.  Inlined into both paths, so that the line's
+// values stay in registers.
+[[gnu::always_inline]] inline bool ReadIntegerLine(const Operand *operands, IntegerLine *line)
+{
+    line->inputMin = OperandWord(&operands[1]);
+    line->scaleMin = OperandWord(&operands[3]);
+    line->width = OperandWord(&operands[4]) - line->scaleMin;
+    line->span = OperandWord(&operands[2]) - line->inputMin;
+    if (line->width == 0 || line->span == 0)
+        return false;
+    line->moved = OperandWord(&operands[0]) - line->inputMin;
+    line->falling = ((line->moved < 0) != (line->width < 0)) != (line->span < 0);
+    line->spanMagnitude = Magnitude(line->span);
+    line->rise = Magnitude(line->moved) * Magnitude(line->width);
+    return true;
+}
+
+// The word the double steps give for integer operands, in integers; false
+// where that word is left to the double steps.
+//
+// The exact value is ScaleMin +- rise / |span|, so its fraction is a multiple
+// of 1/|span| and a value that is not a half lies at least 1 / (2 |span|) >=
+// 2^-17 from every half.  The five double steps (k, product, base, offset,
+// quotient) and the added half err by at most 2^-53 (4 |value| + 3 |ScaleMin|
+// + |InputMin * width / span| + 1) plus terms of order 2^-106, below 2^-19.6
+// while |value| < 2^31.  So v +- 0.5 truncates as the exact value would (and
+// v has its sign, or the value is 0, which stores 0 either way): the word is
+// the value rounded to nearest.  At an exact half an inexact k can move v to
+// either side, and beyond 31 bits the truncation saturates: both are left to
+// the double steps.
+bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
+{
+    IntegerLine line;
+    if (!ReadIntegerLine(operands, &line)) {
+        *word = static_cast<uint16_t>(line.scaleMin & 0xFFFF);
+        return true;
+    }
+    // One 32-bit division.
+    const uint32_t whole = line.rise / line.spanMagnitude;
+    const uint32_t twiceRemainder = 2u * (line.rise % line.spanMagnitude);
+    if (twiceRemainder == line.spanMagnitude || whole > 0x7FFF0000u)
+        return false;
+    const uint32_t step = whole + (twiceRemainder > line.spanMagnitude ? 1u : 0u);
+    const uint32_t result = static_cast<uint32_t>(line.scaleMin) + (line.falling ? 0u - step : step);
+    *word = static_cast<uint16_t>(result & 0xFFFFu);
+    return true;
+}
+
+// The single the double steps give for integer operands, in integers; false
+// where it is left to the double steps.
+//
+// The value is (ScaleMin * |span| +- rise) / |span|, and without the added
+// half the double steps err by at most 2^-53 (3 |value| + 3 |ScaleMin| +
+// |InputMin * width / span|) plus terms of order 2^-100; SingleBitsOfFraction
+// is given twice that, times |span|.  A zero value is left to the double
+// steps (v may be a tiny nonzero), except with ScaleMin 0 and Input at
+// InputMin: then base is InputMin exactly and v = +0.0 / k, a zero with the
+// sign of k.
+bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
+{
+    IntegerLine line;
+    if (!ReadIntegerLine(operands, &line)) {
+        *bits = SingleBitsFromInteger(line.scaleMin);
+        return true;
+    }
+    const int64_t numerator = static_cast<int64_t>(line.scaleMin) * line.spanMagnitude +
+                              (line.falling ? -static_cast<int64_t>(line.rise) : static_cast<int64_t>(line.rise));
+    if (numerator == 0) {
+        if (line.scaleMin != 0 || line.moved != 0)
+            return false;
+        *bits = (line.width < 0) != (line.span < 0) ? 0x80000000u : 0u;
+        return true;
+    }
+    const uint64_t magnitude = static_cast<uint64_t>(numerator < 0 ? -numerator : numerator);
+    const uint64_t errorBound =
+        2 * (3 * magnitude + 3 * static_cast<uint64_t>(Magnitude(line.scaleMin)) * line.spanMagnitude +
+             static_cast<uint64_t>(Magnitude(line.inputMin)) * Magnitude(line.width)) + 1;
+    if (!SingleBitsOfFraction(magnitude, line.spanMagnitude, errorBound, bits))
+        return false;
+    if (numerator < 0)
+        *bits |= 0x80000000u;
+    return true;
+}
+
+// The double steps and the store.  Out of line, so that the integer path
+// keeps its few values in registers.
+[[gnu::noinline]] void StoreByDoubleSteps(const Operand *operands)
+{
     const double result = MapOntoScale(OperandNumber(&operands[0]), OperandNumber(&operands[1]),
                                        OperandNumber(&operands[2]), OperandNumber(&operands[3]),
                                        OperandNumber(&operands[4]));
@@ -50,5 +155,32 @@ int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand
         StoreSingle(output, result);
     else
         StoreWord(output, RoundToWord(result));
+}
+
+} // namespace
+
+int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand *operands)
+{
+    if (!InstructionMayRun(enable, operandCount, kScpOperands))
+        return 1;
+
+    const Operand *output = &operands[5];
+    if (!IsFloatWordSet(operands[0].isFloat | operands[1].isFloat | operands[2].isFloat |
+                        operands[3].isFloat | operands[4].isFloat)) {
+        if (!OperandIsFloat(output)) {
+            uint16_t word;
+            if (ScaledWordOfIntegers(operands, &word)) {
+                StoreWord(output, word);
+                return 1;
+            }
+        } else {
+            uint32_t bits;
+            if (ScaledSingleOfIntegers(operands, &bits)) {
+                StoreSingleBits(output, bits);
+                return 1;
+            }
+        }
+    }
+    StoreByDoubleSteps(operands);
     return 1;
 }
