@@ -5,10 +5,7 @@ set -u
 module=$1
 eabi=$2
 version=$3
-failures=0
-pass() { printf 'ok    %s\n' "$1"; }
-fail() { printf 'FAIL  %s\n' "$1"; failures=$((failures + 1)); }
-check() { if eval "$2"; then pass "$1"; else fail "$1"; fi; }
+source "$(dirname "$0")/../checks.sh"
 
 readelf=arm-linux-gnueabi-readelf
 objdump=arm-linux-gnueabi-objdump
@@ -72,8 +69,4 @@ check "the plain string \"zek $version\"" 'grep -aq "zek $version" "$module"'
 program_headers=$($readelf -l -W "$module")
 check "the note is in a PT_NOTE segment" 'grep -q "^ *NOTE " <<<"$program_headers"'
 
-if [ "$failures" -ne 0 ]; then
-  printf '%d binary check(s) failed for %s\n' "$failures" "$module"
-  exit 1
-fi
-printf 'all binary checks passed for %s\n' "$module"
+finish_checks binary "$module" "all binary checks passed for $module"

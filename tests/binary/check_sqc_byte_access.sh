@@ -13,9 +13,7 @@
 set -u
 module=${1:?usage: check_sqc_byte_access.sh <module.so>}
 objdump=arm-linux-gnueabi-objdump
-failures=0
-pass() { printf 'ok    %s\n' "$1"; }
-fail() { printf 'FAIL  %s\n' "$1"; failures=$((failures + 1)); }
+source "$(dirname "$0")/../checks.sh"
 
 # Lines of the symbol table: "<address> <size> <name>" for code symbols.
 symbols=$($objdump -t "$module" | awk '$3 == "F" { print $1 " " $5 " " $6 }')
@@ -79,8 +77,4 @@ check_helper() {
 check_helper Read ldrb
 check_helper Write strb
 
-if [ "$failures" -ne 0 ]; then
-  printf '%d control element check(s) failed for %s\n' "$failures" "$module"
-  exit 1
-fi
-printf 'control element accesses of %s are single bytes\n' "$module"
+finish_checks "control element" "$module" "control element accesses of $module are single bytes"

@@ -4,10 +4,7 @@
 set -u
 module=$1
 version=$2
-failures=0
-pass() { printf 'ok    %s\n' "$1"; }
-fail() { printf 'FAIL  %s\n' "$1"; failures=$((failures + 1)); }
-check() { if eval "$2"; then pass "$1"; else fail "$1"; fi; }
+source "$(dirname "$0")/../checks.sh"
 
 objdump=i686-w64-mingw32-objdump
 if [ ! -f "$module" ]; then
@@ -221,8 +218,4 @@ for value in "FileVersion\", \"$version" "ProductVersion\", \"$version" "Product
 done
 check "the plain string \"zek $version\"" 'grep -aq "zek $version" "$module"'
 
-if [ "$failures" -ne 0 ]; then
-  printf '%d binary check(s) failed for %s\n' "$failures" "$module"
-  exit 1
-fi
-printf 'all binary checks passed for %s\n' "$module"
+finish_checks binary "$module" "all binary checks passed for $module"

@@ -6,10 +6,7 @@
 set -u
 bundle=$1
 version=$2
-failures=0
-pass() { printf 'ok    %s\n' "$1"; }
-fail() { printf 'FAIL  %s\n' "$1"; failures=$((failures + 1)); }
-check() { if eval "$2"; then pass "$1"; else fail "$1"; fi; }
+source "$(dirname "$0")/../checks.sh"
 
 expected="CHANGELOG.md
 INSTALL.md
@@ -44,8 +41,4 @@ check "the archive unpacks into zek-$version/ with the same files" \
   'tar -xzf "$archive" -C "$unpacked" && diff -r "$bundle" "$unpacked/zek-$version" > /dev/null'
 check "the archive's checksum file matches it" '(cd "$(dirname "$archive")" && sha256sum --quiet -c "$(basename "$archive").sha256")'
 
-if [ "$failures" -ne 0 ]; then
-  printf '%d release check(s) failed for %s\n' "$failures" "$bundle"
-  exit 1
-fi
-printf 'all release checks passed for %s\n' "$bundle"
+finish_checks release "$bundle" "all release checks passed for $bundle"
