@@ -741,6 +741,36 @@ TEST_F(CommandLine, ListsTheModulesTableAsTextAndJson)
         {"label": "Length:", "type": "WordIn", "typeCode": 5}]})js"));
 }
 
+// The version shown is read from the module file given, not the tool's own:
+// copies of this tree's module with the stamp changed, and with it removed.
+TEST_F(CommandLine, ShowsTheVersionTheModuleFileCarries)
+{
+    std::ifstream in(ZEK_SIM_MODULE, std::ios::binary);
+    const std::string module((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stamp = std::string("zek ") + ZEK_VERSION + '\0';
+    const size_t at = module.find(stamp);
+    ASSERT_NE(at, std::string::npos);
+    std::string other = ZEK_VERSION;
+    for (char &c : other)
+        c = isdigit(static_cast<unsigned char>(c)) ? '7' : c;
+    std::string elsewhere = module, unstamped = module;
+    elsewhere.replace(at + 4, other.size(), other);
+    unstamped.replace(at, 4, "zeK ");
+    Write("elsewhere.so", elsewhere);
+    Write("unstamped.so", unstamped);
+
+    const RunResult run = Sim({"--list", "--module", "{D}/elsewhere.so"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("module version: " + other + "\nABS ", 0), 0u) << run.out;
+    const RunResult none = Sim({"--list", "--module", "{D}/unstamped.so"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out.rfind("module version: no version\nABS ", 0), 0u) << none.out;
+    const RunResult demo = Run(ZEK_DEMO_BINARY, {"{D}/elsewhere.so"});
+    EXPECT_EQ(demo.status, 0) << demo.err;
+    EXPECT_EQ(demo.out.rfind(Expand("== {D}/elsewhere.so (native), module version: ") + other +
+                                 "\n", 0), 0u) << demo.out;
+}
+
 TEST_F(CommandLine, CrossTargetsRunUnderTheirEmulator)
 {
     // The stand-in emulator checks how it was started, then runs the program
