@@ -35,11 +35,6 @@ uint32_t SingleBitsNearest(double value)
 
 namespace {
 
-uint32_t Magnitude(int32_t value)
-{
-    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-}
-
 // Sign, unbiased exponent and a 24-bit significand (leading one at bit 23, or
 // bit 24 after a rounding carry, which the exponent field then absorbs).
 uint32_t PackSingle(uint32_t sign, int exponent, uint32_t significand)

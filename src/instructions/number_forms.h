@@ -23,6 +23,12 @@ static inline int16_t OperandWord(const Operand *operand)
     return static_cast<int16_t>(OperandBits16(operand));
 }
 
+// |value| as an unsigned number, exact for -2^31 as well.
+static inline uint32_t Magnitude(int32_t value)
+{
+    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+
 static inline float SingleFromBits(uint32_t bits)
 {
     return __builtin_bit_cast(float, bits);

@@ -17,11 +17,6 @@ namespace {
 
 enum : int32_t { kSclOperands = 4 };
 
-uint32_t Magnitude(int32_t value)
-{
-    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-}
-
 // The word the double steps give for integer operands, in integers.
 //
 // The exact value is n / 10000 with n = s * r + 10000 * o, |n| < 1.41e9 < 2^31.

@@ -40,11 +40,6 @@ double MapOntoScale(double input, double inputMin, double inputMax, double scale
     return offset / k;
 }
 
-uint32_t Magnitude(int32_t value)
-{
-    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-}
-
 // The line through integer limits, in integers.  Each difference is exact
 // and below 2^16, the rise below 2^32.
 struct IntegerLine {
