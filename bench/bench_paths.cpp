@@ -138,6 +138,22 @@ void AddArithmetic(std::vector<Path> &out, ModuleHost &host, const char *family,
                         kind == 1 ? kWrap : 0));
 }
 
+// Which way SCP takes with integer operands: its integer path, or the double
+// steps for a value that is an exact half or lies beyond 31 bits.
+enum class ScpWay { Integer, Half, Beyond };
+
+ScpWay ScpIntegerWay(int32_t x, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+{
+    const int64_t span = x1 - x0, width = y1 - y0;
+    if (span == 0 || width == 0)
+        return ScpWay::Integer;
+    const int64_t rise = (int64_t{x} - x0) * width;
+    if (rise / span > 0x7FFF0000LL || rise / span < -0x7FFF0000LL)
+        return ScpWay::Beyond;
+    const int64_t twice = 2 * (rise % span);
+    return twice == span || twice == -span ? ScpWay::Half : ScpWay::Integer;
+}
+
 } // namespace
 
 std::vector<Path> MainPaths(ModuleHost &host)
@@ -341,15 +357,7 @@ std::vector<Path> CoveringSet(ModuleHost &host, const std::string &family)
             sets.push_back(v);
         }
         for (const std::vector<int32_t> &v : sets) {
-            const int64_t span = v[2] - v[1], width = v[4] - v[3];
-            bool half = false, beyond = false;
-            if (span != 0 && width != 0) {
-                const int64_t rise = (int64_t{v[0]} - v[1]) * width;
-                const int64_t twice = 2 * (rise % span);
-                half = twice == span || twice == -span;
-                beyond = rise / span > 0x7FFF0000LL || rise / span < -0x7FFF0000LL;
-            }
-            if (beyond || half != halves)
+            if (ScpIntegerWay(v[0], v[1], v[2], v[3], v[4]) != (halves ? ScpWay::Half : ScpWay::Integer))
                 continue;
             if (halves && out.size() >= 4000)
                 break;
@@ -426,18 +434,10 @@ std::vector<Path> IntegerOnlyPaths(ModuleHost &host)
         for (int32_t x0 : ends)
             for (int32_t x1 : ends)
                 for (int32_t y0 : {0, -10, 100, 32767, -32768})
-                    for (int32_t y1 : {0, 1, 9, 1000, -32768, 32767}) {
-                        const int64_t span = x1 - x0, width = y1 - y0;
-                        if (span != 0 && width != 0) {
-                            const int64_t rise = (int64_t{x} - x0) * width;
-                            const int64_t twice = 2 * (rise % span);
-                            if (twice == span || twice == -span || rise / span > 0x7FFF0000LL ||
-                                rise / span < -0x7FFF0000LL)
-                                continue;
-                        }
-                        out.push_back(P(Name("integer", out.size()), "SCP",
-                                        {I(x), I(x0), I(x1), I(y0), I(y1), host.WordDest(kDest)}));
-                    }
+                    for (int32_t y1 : {0, 1, 9, 1000, -32768, 32767})
+                        if (ScpIntegerWay(x, x0, x1, y0, y1) == ScpWay::Integer)
+                            out.push_back(P(Name("integer", out.size()), "SCP",
+                                            {I(x), I(x0), I(x1), I(y0), I(y1), host.WordDest(kDest)}));
     return out;
 }
 
