@@ -47,7 +47,7 @@ std::string DescribeRow(const TableRow &row)
         text += index ? ", " : " ";
         text += operand.label + " " + TypeCodeName(operand.typeCode);
         if (operand.maxElements != 1)
-            text += "[" + std::to_string(operand.maxElements) + "]";
+            text.append("[").append(std::to_string(operand.maxElements)).append("]");
     }
     return text;
 }
@@ -322,6 +322,18 @@ TableRow ModuleHost::Row(int index)
             row.operands.push_back({FieldText(op.label, sizeof op.label), op.typeCode, op.maxElements});
     }
     return row;
+}
+
+std::vector<TableRow> ModuleHost::Rows()
+{
+    std::vector<TableRow> rows;
+    for (int index = 0; index < kTableEntries; ++index) {
+        TableRow row = Row(index);
+        if (row.mnemonic.empty())
+            break;
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 int ModuleHost::RowIndex(const std::string &mnemonic)

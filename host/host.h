@@ -161,6 +161,8 @@ public:
     size_t EntrySize() const;
     size_t TableSize() const { return EntrySize() * kTableEntries; }
     TableRow Row(int index);
+    // The instruction rows, up to the first one without a mnemonic (the end).
+    std::vector<TableRow> Rows();
     // Row index of a mnemonic, or -1.
     int RowIndex(const std::string &mnemonic);
     // Calls the row's handler as the host does.

@@ -125,21 +125,9 @@ void PrintProblems(const std::string &name, std::vector<Problem> problems)
         fprintf(stderr, "%s\n", FormatProblem(name, problem).c_str());
 }
 
-std::vector<zekhost::TableRow> TableRows(zekhost::ModuleHost &host)
-{
-    std::vector<zekhost::TableRow> rows;
-    for (int index = 0; index < kTableEntries; ++index) {
-        zekhost::TableRow row = host.Row(index);
-        if (row.mnemonic.empty())
-            break;
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 void ListTable(zekhost::ModuleHost &host, const std::string &version, bool json)
 {
-    const std::vector<zekhost::TableRow> rows = TableRows(host);
+    const std::vector<zekhost::TableRow> rows = host.Rows();
     if (!json) {
         fputs(VersionLine(version).c_str(), stdout);
         for (const zekhost::TableRow &row : rows)
