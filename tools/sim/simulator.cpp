@@ -1,6 +1,7 @@
 #include "simulator.h"
 
 #include "cost.h"
+#include "src/frame/math_status.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -46,8 +47,6 @@ bool NeedsMathStatus(const std::string &mnemonic)
     return mnemonic == "ABS" || mnemonic == "DDV" || mnemonic == "DIV" || mnemonic == "MUL" ||
            mnemonic == "ENC";
 }
-
-constexpr uint16_t kFlagV = 0x0002;
 
 } // namespace
 
@@ -192,13 +191,7 @@ bool Simulator::CheckOperand(const Rung &rung, size_t index, const zekhost::Tabl
 
 bool Simulator::Check(std::vector<Problem> *problems)
 {
-    std::vector<zekhost::TableRow> rows;
-    for (int index = 0; index < kTableEntries; ++index) {
-        zekhost::TableRow row = host_.Row(index);
-        if (row.mnemonic.empty())
-            break;
-        rows.push_back(row);
-    }
+    const std::vector<zekhost::TableRow> rows = host_.Rows();
     const size_t before = problems->size();
     bound_.clear();
     for (const Rung &rung : program_.rungs) {
@@ -503,7 +496,7 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
                           program_.data[static_cast<size_t>(rung.operands.back().ref.decl)].kind != DataKind::Single;
     if (host_.StatusWord(kMathLowWord) != mathLow || host_.StatusWord(kMathHighWord) != mathHigh ||
         mnemonic == "DDV" || (mnemonic == "DIV" && wordDest) ||
-        (mnemonic == "MUL" && wordDest && (host_.StatusWord(kFlagsWord) & kFlagV)))
+        (mnemonic == "MUL" && wordDest && (host_.StatusWord(kFlagsWord) & kFlagOverflow)))
         mathWritten_ = true;
 }
 
