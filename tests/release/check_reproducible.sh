@@ -13,7 +13,7 @@ copy=$scratch/another/checkout
 # The sources as they stand: every tracked or new file, not the build output.
 mkdir -p "$copy"
 (cd "$root" && git ls-files --cached --others --exclude-standard -z \
-  | xargs -0 -I{} sh -c '[ -e "{}" ] && printf "%s\0" "{}"' \
+  | while IFS= read -r -d '' file; do if [ -e "$file" ]; then printf '%s\0' "$file"; fi; done \
   | tar --null -T - -cf -) | tar -xf - -C "$copy"
 
 failures=0
