@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "src/table/layout.h"
+#include "src/interface/host_interface.h"
 
 extern "C" int32_t mainEntry4(CommandRecord *record);
 

@@ -94,10 +94,7 @@ int32_t ModuleHost::Command(int32_t command, void **pointer, int32_t newMode, in
     record.pointer = pointer != nullptr ? *pointer : nullptr;
     record.newMode = newMode;
     // The options word sits where this binding reads it; the other stays 0.
-    if (target_.binding == Binding::Windows)
-        record.word6 = options;
-    else
-        record.word5 = options;
+    record.*Facts().options = options;
     current = this;
     const int32_t result = CallEntry(module_, &record);
     if (pointer != nullptr)
@@ -105,14 +102,24 @@ int32_t ModuleHost::Command(int32_t command, void **pointer, int32_t newMode, in
     return result;
 }
 
+const BindingFacts &ModuleHost::Facts() const
+{
+    return target_.binding == Binding::Windows ? kWindowsBinding : kLinuxBinding;
+}
+
 int32_t ModuleHost::InitCode() const
 {
-    return target_.binding == Binding::Windows ? 1 : 0;
+    return Facts().commandInit;
 }
 
 int32_t ModuleHost::DeinstallCode() const
 {
-    return target_.binding == Binding::Windows ? 2 : 1;
+    return Facts().commandDeinstall;
+}
+
+std::string ModuleHost::Message(const std::string &text) const
+{
+    return Facts().newlineFirst ? "\n" + text : text + "\n";
 }
 
 void *ModuleHost::ServiceLink()
@@ -123,9 +130,9 @@ void *ModuleHost::ServiceLink()
 int32_t ModuleHost::HandOver()
 {
     if (target_.binding == Binding::Windows)
-        return -999;
+        return kResultUnrecognised;
     void *link = ServiceLink();
-    return Command(-2, &link);
+    return Command(kCommandHandOver, &link);
 }
 
 int32_t ModuleHost::Init(int32_t options)
@@ -141,7 +148,7 @@ int32_t ModuleHost::Deinstall()
 
 int32_t ModuleHost::SetMode(int32_t mode)
 {
-    return Command(4, nullptr, mode);
+    return Command(kCommandSetMode, nullptr, mode);
 }
 
 void ModuleHost::Start(int32_t options)
@@ -160,7 +167,7 @@ size_t ModuleHost::StatusRequests() const
 {
     size_t count = 0;
     for (const ServiceCall &call : serviceCalls)
-        count += call.offset == 0x18;
+        count += call.offset == kServiceStatusBlock;
     return count;
 }
 
@@ -168,19 +175,19 @@ size_t ModuleHost::UnexpectedServiceCalls() const
 {
     size_t count = 0;
     for (const ServiceCall &call : serviceCalls)
-        count += call.offset != 0x14 && call.offset != 0x18;
+        count += call.offset != kServiceMessage && call.offset != kServiceStatusBlock;
     return count;
 }
 
 void ModuleHost::RecordMessage(const std::string &text)
 {
-    serviceCalls.push_back({0x14, {0, 0, 0}});
+    serviceCalls.push_back({kServiceMessage, {0, 0, 0}});
     messages.push_back(text);
 }
 
 void *ModuleHost::AnswerStatusRequest(int32_t a, int32_t b, int32_t c)
 {
-    serviceCalls.push_back({0x18, {a, b, c}});
+    serviceCalls.push_back({kServiceStatusBlock, {a, b, c}});
     return statusServiceGivesBlock ? StatusBlock() : nullptr;
 }
 
@@ -237,13 +244,14 @@ void ModuleHost::SetStatusWord(int index, uint16_t word)
 
 int32_t ModuleHost::MathRegister() const
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(StatusWord(7)) << 16 | StatusWord(6));
+    return static_cast<int32_t>(static_cast<uint32_t>(StatusWord(kStatusMathHighWord)) << 16 |
+                                StatusWord(kStatusMathLowWord));
 }
 
 void ModuleHost::SetMathRegister(int32_t value)
 {
-    SetStatusWord(6, static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF));
-    SetStatusWord(7, static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16));
+    SetStatusWord(kStatusMathLowWord, static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF));
+    SetStatusWord(kStatusMathHighWord, static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16));
 }
 
 Operand ModuleHost::IntegerOperand(int16_t value)
@@ -274,7 +282,7 @@ const uint8_t *ModuleHost::Table()
             table_ = static_cast<const uint8_t *>(module_.exportedTable);
         } else {
             void *address = nullptr;
-            Command(-1, &address);
+            Command(kCommandTableQuery, &address);
             table_ = static_cast<const uint8_t *>(address);
         }
     }

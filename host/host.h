@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/frame/binding.h"
-#include "../src/table/layout.h"
-#include "../src/table/operand.h"
+#include "../src/interface/host_interface.h"
 
 namespace zekhost {
 
@@ -112,9 +110,13 @@ public:
     // start of a host.
     void Start(int32_t options = 0);
 
-    // This binding's code of a command (Init, Deinstall).
+    // This binding's facts, and its code of a command (Init, Deinstall).
+    const BindingFacts &Facts() const;
     int32_t InitCode() const;
     int32_t DeinstallCode() const;
+
+    // A message as this binding writes it (the newline before or after).
+    std::string Message(const std::string &text) const;
 
     // Where our service table (Linux) or service entry (Windows) lies.
     void *ServiceLink();
@@ -122,8 +124,8 @@ public:
     // --- Services ---------------------------------------------------------
     // Messages, formatted as the host would show them, in order.
     std::vector<std::string> messages;
-    // Every service call, in order (message service 0x14, status block 0x18,
-    // anything else recorded as it came).
+    // Every service call, in order, by the service's byte offset (anything
+    // besides the two services recorded as it came).
     std::vector<ServiceCall> serviceCalls;
     // Whether the status-block service answers with the block or with null.
     bool statusServiceGivesBlock = true;

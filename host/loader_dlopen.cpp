@@ -1,5 +1,5 @@
 // Loading a Linux deliverable: dlopen, the one exported entry, and a service
-// table of 46 slots whose 0x14 and 0x18 entries are our services.
+// table whose message and status-block entries are our services.
 #include <dlfcn.h>
 #include <stdarg.h>
 
@@ -9,7 +9,7 @@ namespace zekhost {
 
 namespace {
 
-enum { kServiceSlots = 46, kMessageSlot = 0x14 / 4, kStatusBlockSlot = 0x18 / 4 };
+enum { kMessageSlot = ServiceSlot(kServiceMessage), kStatusBlockSlot = ServiceSlot(kServiceStatusBlock) };
 
 void MessageService(void * /*hostInterface*/, const char *format, va_list arguments)
 {
@@ -25,7 +25,7 @@ void *StatusBlockService(void * /*hostInterface*/, int32_t a, int32_t b, int32_t
 // record can say which.
 template <int Slot> void *UnexpectedService(void *)
 {
-    ModuleHost::current->RecordUnexpectedService(Slot * 4);
+    ModuleHost::current->RecordUnexpectedService(Slot * kServiceSlotBytes);
     return nullptr;
 }
 
@@ -56,9 +56,9 @@ bool LoadModule(const std::string &path, LoadedModule *module, std::string *erro
         *error = dlerror();
         return false;
     }
-    void *entry = dlsym(handle, "mainEntry4");
+    void *entry = dlsym(handle, ZEK_LINUX_ENTRY_NAME);
     if (entry == nullptr) {
-        *error = path + ": no mainEntry4";
+        *error = path + ": no " ZEK_LINUX_ENTRY_NAME;
         dlclose(handle);
         return false;
     }
@@ -80,7 +80,7 @@ int32_t CallEntry(const LoadedModule &module, CommandRecord *record)
 
 int32_t CallHandlerAt(void *handler, int32_t enable, int32_t operandCount, Operand *operands)
 {
-    return reinterpret_cast<InstructionHandler>(handler)(enable, operandCount, operands);
+    return reinterpret_cast<LinuxHandler>(handler)(enable, operandCount, operands);
 }
 
 } // namespace zekhost

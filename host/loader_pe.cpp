@@ -23,8 +23,6 @@
 #error "the PE loader runs the module in process and needs an i386 host"
 #endif
 
-#define ZEK_STDCALL __attribute__((stdcall))
-
 extern "C" {
 // The code address handed to the module with Init.
 void ZekServiceEntry();
@@ -94,9 +92,9 @@ enum : uint32_t {
     kOptDirectories = 96,
 };
 
-const char kEntryName[] = "_main";
-const char kEntryAliasName[] = "__main@8";
-const char kTableName[] = "_FUNCTION_TABLE";
+const char kEntryName[] = ZEK_WINDOWS_ENTRY_NAME;
+const char kEntryAliasName[] = ZEK_WINDOWS_ENTRY_ALIAS;
+const char kTableName[] = ZEK_WINDOWS_TABLE_NAME;
 
 struct Directory {
     uint32_t rva;
@@ -350,15 +348,15 @@ private:
                 module->exportedTable = address;
         }
         if (module->entry == nullptr)
-            return Fail("no export _main");
+            return Fail("no export " ZEK_WINDOWS_ENTRY_NAME);
         if (module->entryAlias == nullptr)
-            return Fail("no export __main@8");
+            return Fail("no export " ZEK_WINDOWS_ENTRY_ALIAS);
         if (module->exportedTable == nullptr)
-            return Fail("no export _FUNCTION_TABLE");
+            return Fail("no export " ZEK_WINDOWS_TABLE_NAME);
         if (!image.Has(static_cast<uint32_t>(static_cast<uint8_t *>(module->exportedTable) -
                                              mapped_),
                        static_cast<uint32_t>(sizeof(WindowsInstructionDef) * kTableEntries)))
-            return Fail("_FUNCTION_TABLE runs past the image");
+            return Fail(ZEK_WINDOWS_TABLE_NAME " runs past the image");
         return true;
     }
 
@@ -408,14 +406,13 @@ void UnloadModule(LoadedModule *module)
 
 int32_t CallEntry(const LoadedModule &module, CommandRecord *record)
 {
-    typedef int32_t(ZEK_STDCALL * Entry)(CommandRecord *, int32_t);
+    typedef int32_t(ZEK_WINDOWS_CALL * Entry)(CommandRecord *, int32_t);
     return reinterpret_cast<Entry>(module.entry)(record, 0);
 }
 
 int32_t CallHandlerAt(void *handler, int32_t enable, int32_t operandCount, Operand *operands)
 {
-    typedef int32_t(ZEK_STDCALL * Handler)(int32_t, int32_t, Operand *);
-    return reinterpret_cast<Handler>(handler)(enable, operandCount, operands);
+    return reinterpret_cast<WindowsHandler>(handler)(enable, operandCount, operands);
 }
 
 } // namespace zekhost

@@ -4,13 +4,15 @@
 // the caller removes the arguments.  The two services the module uses are
 // C functions that take those arguments as they lie, so we jump to them.
 
+#include "src/interface/host_interface.h"
+
 	.text
 	.globl ZekServiceEntry
 	.type ZekServiceEntry, @function
 ZekServiceEntry:
-	cmpl $0x14, %eax
+	cmpl $ZEK_SERVICE_MESSAGE, %eax
 	je ZekMessageService
-	cmpl $0x18, %eax
+	cmpl $ZEK_SERVICE_STATUS_BLOCK, %eax
 	je ZekStatusBlockService
 	// Any other slot: note which, answer 0.
 	pushl %eax

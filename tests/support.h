@@ -28,12 +28,8 @@ protected:
 
     bool IsWindows() const { return host->target().binding == Binding::Windows; }
 
-    // A message as this binding writes it: Linux ends the text with a
-    // newline, Windows begins it with one.
-    std::string Message(const std::string &text) const
-    {
-        return IsWindows() ? "\n" + text : text + "\n";
-    }
+    // A message as this binding writes it.
+    std::string Message(const std::string &text) const { return host->Message(text); }
 
     // Hands over the services, sends Init (options) and enters RUN, so that
     // the math status block is held; clears the records.

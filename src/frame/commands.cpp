@@ -6,11 +6,6 @@
 
 namespace {
 
-enum : int32_t { kModeFault = -1, kModeRemoteProgram = 0, kModeProgram = 1, kModeRemoteRun = 5 };
-
-// Indexed by mode number plus one.
-const char *const kModeNames[] = {"FAULT", "REM_PROG", "PROG", "TEST", "REM_TEST", "RUN", "REM_RUN"};
-
 // Printed for a mode number the module has no name for.
 const char kUnknownModeName[] = "UNKNOWN";
 
@@ -24,28 +19,29 @@ bool IsProgramMode(int32_t mode)
 
 bool IsTestOrRunMode(int32_t mode)
 {
-    return static_cast<uint32_t>(mode) - 2u <= static_cast<uint32_t>(kModeRemoteRun - 2);
+    return static_cast<uint32_t>(mode) - static_cast<uint32_t>(kModeTest) <=
+           static_cast<uint32_t>(kModeRemoteRun - kModeTest);
 }
 
 int32_t Init(const CommandRecord *record)
 {
-    SetAutoAcquire((CommandOptions(record) & 1) != 0);
+    SetAutoAcquire((CommandOptions(record) & kInitOptionAutoAcquire) != 0);
     EmitMessage(ZEK_MESSAGE("%s: Init OK"), kModuleName);
-    return 0;
+    return kResultOk;
 }
 
 int32_t Deinstall()
 {
     ClearStatusAcquired();
     EmitMessage(ZEK_MESSAGE("%s: Deinstalled OK."), kModuleName);
-    return 0;
+    return kResultOk;
 }
 
 int32_t SetMode(const CommandRecord *record)
 {
     const int32_t newMode = record->newMode;
     const int32_t oldMode = currentMode;
-    int32_t result = 0;
+    int32_t result = kResultOk;
 
     if (IsProgramMode(newMode))
         ReleaseMathStatus();
@@ -64,19 +60,19 @@ const char *ModeName(int32_t mode)
 {
     if (mode < kModeFault || mode > kModeRemoteRun)
         return kUnknownModeName;
-    return kModeNames[mode + 1];
+    return kModeNames[mode - kModeFault];
 }
 
 int32_t SelectCommand(CommandRecord *record)
 {
-    const int16_t code = static_cast<int16_t>(static_cast<uint32_t>(record->command) & 0xFFFFu);
+    const int16_t code = static_cast<int16_t>(static_cast<uint32_t>(record->command) & kCommandCodeMask);
     switch (code) {
     case kCommandInit:
         return Init(record);
     case kCommandDeinstall:
         return Deinstall();
     case kCommandNothing:
-        return 0;
+        return kResultOk;
     case kCommandSetMode:
         return SetMode(record);
     default:

@@ -6,8 +6,6 @@
 
 #include "binding.h"
 
-enum : int32_t { kResultUnrecognised = -999 };
-
 // Carries out the command named by the low 16 bits of the command word, with
 // this binding's command codes; -999 for anything it does not know.
 int32_t SelectCommand(CommandRecord *record);

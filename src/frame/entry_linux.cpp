@@ -3,8 +3,6 @@
 #include "host_link.h"
 #include "../table/definition_table.h"
 
-enum : int32_t { kCommandHandOver = -2 };
-
 extern "C" __attribute__((visibility("default"))) int32_t mainEntry4(CommandRecord *record)
 {
     // Negative commands deliver the host's services or ask for the table, and

@@ -1,15 +1,7 @@
 // Windows binding: the library's entry function, exported as `_main` and as
 // `__main@8` (exports_windows.def).  It removes its own two arguments.
-#include <stddef.h>
-
 #include "commands.h"
 #include "host_link.h"
-
-static_assert(offsetof(CommandRecord, pointer) == 4 && offsetof(CommandRecord, newMode) == 8 &&
-                  offsetof(CommandRecord, word6) == 24,
-              "the host's command record: 32-bit words, options in word 6");
-
-enum : int32_t { kCommandWordInit = 1 };
 
 extern "C" int32_t ZEK_HANDLER_CALL _main(CommandRecord *record, int32_t /*unused*/)
 {
@@ -18,7 +10,7 @@ extern "C" int32_t ZEK_HANDLER_CALL _main(CommandRecord *record, int32_t /*unuse
     // through it.  A null entry is stored as well: the host has withdrawn its
     // services, and from then on messages are dropped and status requests
     // answer null rather than reach a stale address.
-    if (record->command == kCommandWordInit)
+    if (record->command == kWindowsServiceCommandWord)
         SetHostLink(record->pointer);
     return SelectCommand(record);
 }

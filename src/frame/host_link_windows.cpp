@@ -2,6 +2,7 @@
 // and the module reaches every service through a forwarding routine that
 // names the service by its byte offset in EAX (forwarders_windows.S).
 #include "host_link.h"
+#include "../interface/host_interface.h"
 
 // Read by the forwarding routines; null until the first Init delivers it.
 extern "C" void *ZekServiceEntry;
@@ -18,5 +19,5 @@ void SetHostLink(void *link)
 
 uint16_t *RequestStatusBlock()
 {
-    return static_cast<uint16_t *>(ZekHostService18(2, 0, 0));
+    return static_cast<uint16_t *>(ZekHostService18(kStatusRequestA, kStatusRequestB, kStatusRequestC));
 }

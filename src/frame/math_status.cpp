@@ -23,9 +23,9 @@ int32_t SetMathStatPtrs()
                     static_cast<int>(kResultNoStatusBlock));
         return kResultNoStatusBlock;
     }
-    overflowSelectWord = statusBlock + 2;
-    mathRegisterWords = statusBlock + 6;
-    faultWord = statusBlock + 10;
+    overflowSelectWord = statusBlock + kStatusSelectWord;
+    mathRegisterWords = statusBlock + kStatusMathLowWord;
+    faultWord = statusBlock + kStatusFaultWord;
     statusAcquired = true;
     return kResultOk;
 }
@@ -54,7 +54,7 @@ bool PassMathStatusGate(MathStatusWords *words)
         if (SetMathStatPtrs() != kResultOk)
             return false;
     }
-    words->flags = statusBlock;
+    words->flags = statusBlock + kStatusFlagsWord;
     words->overflowSelect = overflowSelectWord;
     words->mathRegister = mathRegisterWords;
     words->fault = faultWord;

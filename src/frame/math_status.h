@@ -5,29 +5,17 @@
 
 #include <stdint.h>
 
-// Arithmetic flags (word 0).
-enum : uint16_t {
-    kFlagCarry = 0x0001,
-    kFlagOverflow = 0x0002,
-    kFlagZero = 0x0004,
-    kFlagSign = 0x0008,
-    kArithmeticFlags = 0x000F,
-};
-
-// Overflow-select bit (word 2) and fault bit (word 10).
-enum : uint16_t { kSelectWrapBit = 0x4000, kFaultOverflowBit = 0x4000 };
-
-enum : int32_t { kResultOk = 0, kResultNoStatusBlock = 1000 };
+#include "../interface/host_interface.h"
 
 // The words of the block an instruction may touch, valid after the gate.
 struct MathStatusWords {
-    uint16_t *flags;          // word 0
-    uint16_t *overflowSelect; // word 2, read only
-    uint16_t *mathRegister;   // words 6 (low half) and 7 (high half)
-    uint16_t *fault;          // word 10
+    uint16_t *flags;          // the flags word
+    uint16_t *overflowSelect; // the select word, read only
+    uint16_t *mathRegister;   // the math register, low half first
+    uint16_t *fault;          // the fault word
 };
 
-// Sets flags in word 0, leaving every other bit as it is.
+// Sets flags in the flags word, leaving every other bit as it is.
 static inline void SetFlags(const MathStatusWords *status, uint16_t flags)
 {
     *status->flags = static_cast<uint16_t>(*status->flags | flags);

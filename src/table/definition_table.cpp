@@ -3,7 +3,6 @@
 // initialised data (no code runs to build it) and stays writable, as the host
 // expects.
 #include "handlers.h"
-#include "layout.h"
 #include "definition_table.h"
 
 // Not constexpr and never defined: reaching it stops the constant evaluation,
@@ -111,14 +110,9 @@ constexpr Table BuildTable()
 
 } // namespace
 
-// Linux: alone in its own writable section.  Windows: exported by name.
-#if defined(ZEK_BINDING_WINDOWS)
 extern "C" {
-constinit Table ZekDefinitionTable = BuildTable();
+ZEK_TABLE_PLACEMENT constinit Table ZekDefinitionTable = BuildTable();
 }
-#else
-__attribute__((section("QRBDEF"))) constinit Table ZekDefinitionTable = BuildTable();
-#endif
 
 void *DefinitionTableAddress()
 {

@@ -28,7 +28,7 @@
 
 #include "reference.h"
 #include "split_mix.h"
-#include "src/table/layout.h"
+#include "src/interface/host_interface.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ struct ModuleCopy {
     void *entries[kServiceSlots]; // the service table handed over; first member
     void *handle = nullptr;
     int32_t (*entry)(CommandRecord *) = nullptr;
-    InstructionHandler handlers[zekref::kInstructionCount] = {};
+    LinuxHandler handlers[zekref::kInstructionCount] = {};
     alignas(16) uint16_t block[32] = {};
     size_t messages = 0;
     size_t statusRequests = 0;
