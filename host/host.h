@@ -207,6 +207,8 @@ public:
     // per call, for callers that make billions of calls.
     int32_t CallHandlerDirect(void *handler, int32_t enable, int32_t operandCount, Operand *operands)
     {
+        if (target_.binding == Binding::Linux)
+            return reinterpret_cast<LinuxHandler>(handler)(enable, operandCount, operands);
         current = this;
         return CallHandlerAt(handler, enable, operandCount, operands);
     }
