@@ -1,6 +1,6 @@
 // The differential harness of the fuzzers: the module (its sources linked in,
-// Linux binding) and the reference model run side by side over the same
-// controller data, command by command and call by call.  Any difference in a
+// Linux binding, driven through our host) and the reference model run side by
+// side over the same controller data, command by command and call by call.  Any difference in a
 // result, a stored byte, a message or a status-block request is reported in
 // full and aborts, so the fuzzer keeps the input.
 #ifndef ZEK_FUZZ_HARNESS_H
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "reference.h"
-#include "src/table/operand.h"
+#include "host/host.h"
 
 namespace zekfuzz {
 
@@ -74,8 +74,8 @@ public:
     void Reset(uint32_t seed);
 
     // The same command to both; compares results, messages, requests and
-    // the table address.  `pointerIsTable` chooses what command -2 hands
-    // over: our service table, or null.
+    // the table address.  `pointerIsTable` chooses what the hand-over
+    // command gives: the host's service table, or null.
     void Command(int32_t command, bool pointerIsTable, int32_t newMode, int32_t options);
     // The same handler call to both; compares everything.
     void CallHandler(const Call &call);
@@ -88,23 +88,15 @@ public:
     // Brings both into one of the gate's states (0-7, see harness.cpp).
     void EnterState(unsigned state);
 
-    uint8_t *data() { return data_; }
-    zekref::Image &image() { return image_; }
-    std::vector<std::string> messages; // as the module sent them
-    size_t statusRequests = 0;
-    bool serviceGivesBlock = true;
-    uint32_t serviceBlockOffset = kBlockA;
-    size_t unexpectedServices = 0;
-
 private:
     void CompareAll(const std::string &what);
     [[noreturn]] void Fail(const std::string &what, const std::string &detail);
     std::string trace_;
     zekref::FrameModel model_;
     zekref::Image image_;
-    alignas(16) uint8_t data_[kDataSize];
+    zekhost::ModuleHost host_;
     void *table_ = nullptr;
-    InstructionHandler handlers_[zekref::kInstructionCount] = {};
+    void *handlers_[zekref::kInstructionCount] = {};
 };
 
 } // namespace zekfuzz

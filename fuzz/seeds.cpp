@@ -77,11 +77,11 @@ void HandlerSeed(Instruction which, const std::vector<Src> &sources, uint32_t de
     out.U8(static_cast<uint8_t>(state));
     out.U32(0x5EED);
     uint16_t words[16] = {};
-    words[0] = status.flags;
-    words[2] = status.select;
-    words[6] = static_cast<uint16_t>(static_cast<uint32_t>(status.mathRegister) & 0xFFFF);
-    words[7] = static_cast<uint16_t>(static_cast<uint32_t>(status.mathRegister) >> 16);
-    words[10] = status.fault;
+    words[kStatusFlagsWord] = status.flags;
+    words[kStatusSelectWord] = status.select;
+    words[kStatusMathLowWord] = static_cast<uint16_t>(static_cast<uint32_t>(status.mathRegister) & 0xFFFF);
+    words[kStatusMathHighWord] = static_cast<uint16_t>(static_cast<uint32_t>(status.mathRegister) >> 16);
+    words[kStatusFaultWord] = status.fault;
     for (uint16_t w : words)
         out.U16(w);
     zekfuzz::EncodeCall(call, &out);
@@ -97,7 +97,7 @@ void HandlerSeed(Instruction which, const std::vector<Src> &sources, uint32_t de
 Status Select()
 {
     Status s;
-    s.select = 0x4000;
+    s.select = kSelectWrapBit;
     return s;
 }
 

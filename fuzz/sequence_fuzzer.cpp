@@ -16,8 +16,13 @@ namespace {
 
 int32_t CommandOfKind(uint8_t kind, zekfuzz::Reader *in, bool *pointerIsTable)
 {
-    static const int32_t kCommands[] = {-2, -2, -1, -3, INT32_MIN, -65536, -65532, 0, 1, 2, 3, 4, 5, 6,
-                                        0x10004, 0x10000, 0x10001, 0x7FFF, 0x8000, 0xFFFF};
+    // Every code and its neighbours, codes with high bits set, other
+    // negative words (the hand-over comes twice: with the table and with null).
+    static const int32_t kCommands[] = {kCommandHandOver, kCommandHandOver, kCommandTableQuery, -3, INT32_MIN,
+                                        -65536, -65532, kLinuxBinding.commandInit,
+                                        kLinuxBinding.commandDeinstall, 2, kCommandNothing, kCommandSetMode,
+                                        5, 6, 0x10000 | kCommandSetMode, 0x10000, 0x10001, 0x7FFF, 0x8000,
+                                        0xFFFF};
     *pointerIsTable = kind != 1;
     const unsigned count = sizeof kCommands / sizeof kCommands[0];
     if (kind % 32 < count)
