@@ -15,16 +15,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_paths.h"
+#include "tests/paths/paths.h"
 
 namespace {
 
-using zekbench::Bench;
-using zekbench::Path;
+using zekpaths::Path;
+using zekpaths::PathHost;
 
-void CallPath(benchmark::State &state, Bench *bench, const Path *path, void *handler)
+void CallPath(benchmark::State &state, PathHost *paths, const Path *path, void *handler)
 {
-    zekbench::Prepare(bench, *path);
+    zekpaths::Prepare(paths, *path);
     Operand operands[9];
     for (size_t i = 0; i < path->operands.size(); ++i)
         operands[i] = path->operands[i];
@@ -35,7 +35,7 @@ void CallPath(benchmark::State &state, Bench *bench, const Path *path, void *han
     const bool restore = path->setMathRegister || path->setControl;
     for (auto _ : state) {
         if (restore)
-            zekbench::BeforeCall(bench, *path);
+            zekpaths::BeforeCall(paths, *path);
         benchmark::DoNotOptimize(zekhost::CallHandlerAt(handler, path->enable, count, operands));
     }
     state.SetItemsProcessed(state.iterations());
@@ -58,13 +58,13 @@ int main(int argc, char **argv)
     }
     zekhost::Target target;
     zekhost::TargetNamed("native", &target);
-    static Bench bench(target);
-    if (!zekbench::Open(&bench, module, floor))
+    static PathHost paths(target);
+    if (!zekpaths::Open(&paths, module, floor))
         return 1;
-    static const std::vector<Path> paths = zekbench::MainPaths(bench.host);
-    for (const Path &path : paths) {
-        void *handler = zekbench::HandlerOf(&bench, path);
-        benchmark::RegisterBenchmark(path.name.c_str(), CallPath, &bench, &path, handler);
+    static const std::vector<Path> mainPaths = zekpaths::MainPaths(paths.host);
+    for (const Path &path : mainPaths) {
+        void *handler = zekpaths::HandlerOf(&paths, path);
+        benchmark::RegisterBenchmark(path.name.c_str(), CallPath, &paths, &path, handler);
     }
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());

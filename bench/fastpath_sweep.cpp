@@ -34,6 +34,7 @@
 #include <random>
 
 #include "src/frame/math_status.h"
+#include "src/interface/host_interface.h"
 #include "src/instructions/number_forms.h"
 #include "src/table/handlers.h"
 
@@ -46,10 +47,10 @@ alignas(16) thread_local uint16_t statusBlock[32];
 // The gate of this program: every thread holds its own block.
 bool PassMathStatusGate(MathStatusWords *words)
 {
-    words->flags = statusBlock;
-    words->overflowSelect = statusBlock + 2;
-    words->mathRegister = statusBlock + 6;
-    words->fault = statusBlock + 10;
+    words->flags = statusBlock + kStatusFlagsWord;
+    words->overflowSelect = statusBlock + kStatusSelectWord;
+    words->mathRegister = statusBlock + kStatusMathLowWord;
+    words->fault = statusBlock + kStatusFaultWord;
     return true;
 }
 
@@ -74,9 +75,9 @@ void Preset(bool wrap)
 {
     for (int i = 0; i < 32; ++i)
         statusBlock[i] = static_cast<uint16_t>(0x5A30 + i);
-    statusBlock[0] = 0xA5AF;
-    statusBlock[2] = static_cast<uint16_t>(wrap ? 0xFFFF : 0xBFFF);
-    statusBlock[10] = 0x2222;
+    statusBlock[kStatusFlagsWord] = 0xA5AF;
+    statusBlock[kStatusSelectWord] = static_cast<uint16_t>(wrap ? 0xFFFF : 0xFFFF & ~kSelectWrapBit);
+    statusBlock[kStatusFaultWord] = 0x2222;
 }
 
 Outcome Run(InstructionHandler handler, Operand *operands, int count, bool wrap)
@@ -153,7 +154,8 @@ void SweepABS(Tally *tally)
             // The one intended difference: the integer -32768 sets V, its
             // single does not; and into an integer Dest it stores itself.
             if (a == -32768) {
-                reference.block[0] = static_cast<uint16_t>(reference.block[0] | kFlagOverflow);
+                reference.block[kStatusFlagsWord] =
+                    static_cast<uint16_t>(reference.block[kStatusFlagsWord] | kFlagOverflow);
                 if (kind == 0)
                     reference.dest = (reference.dest & 0xFFFF0000u) | 0x8000u;
             }

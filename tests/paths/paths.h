@@ -1,10 +1,11 @@
-// The paths every measurement of the module calls: named operand sets that
-// take each handler along one of its ways (integer sources, single sources,
-// overflow and the other special cases), and the covering sets of inputs the
-// worst-case counts run over.  The benchmark, the instruction counts and the
-// soft-float check all call the same paths, through the module's table.
-#ifndef ZEK_BENCH_BENCH_PATHS_H
-#define ZEK_BENCH_BENCH_PATHS_H
+// The paths every measurement and the soft-float check call: named operand
+// sets that take each handler along one of its ways (integer sources, single
+// sources, overflow and the other special cases), and the covering sets of
+// inputs the worst-case counts run over.  The call driver (zek-count), the
+// benchmark and the integer-path check all call the same paths, through the
+// module's table.
+#ifndef ZEK_TESTS_PATHS_PATHS_H
+#define ZEK_TESTS_PATHS_PATHS_H
 
 #include <stdint.h>
 
@@ -13,7 +14,7 @@
 
 #include "host/host.h"
 
-namespace zekbench {
+namespace zekpaths {
 
 // Where a path keeps its data in the host's controller data.
 constexpr uint32_t kDest = zekhost::ModuleHost::kUserDataOffset;
@@ -21,12 +22,16 @@ constexpr uint32_t kControl = zekhost::ModuleHost::kUserDataOffset + 0x10;
 constexpr uint32_t kFile = zekhost::ModuleHost::kUserDataOffset + 0x400;
 constexpr uint32_t kReferenceFile = zekhost::ModuleHost::kUserDataOffset + 0x800;
 
+// The empty handler every call is compared with, in a shared object of its own
+// (floor_handler.cpp).
+#define ZEK_FLOOR_HANDLER_NAME "HandleNothing"
+
 struct Path {
     std::string name;     // e.g. "MUL int*int->int"
     std::string mnemonic; // the table row; empty for the floor
     int32_t enable = 1;
     std::vector<Operand> operands;
-    uint16_t select = 0; // status word 2 during the calls
+    uint16_t select = 0; // the select word during the calls
     // State a call consumes, put back before every call.
     bool setMathRegister = false;
     int32_t mathRegister = 0;
@@ -50,31 +55,30 @@ std::vector<std::string> CoveringFamilies();
 std::vector<Path> IntegerOnlyPaths(zekhost::ModuleHost &host);
 
 // A module loaded, serviced and in RUN, and the floor's handler.
-struct Bench {
+struct PathHost {
     zekhost::ModuleHost host;
-    void *floorHandle = nullptr;
-    void *floorHandler = nullptr;
-    explicit Bench(const zekhost::Target &target) : host(target) {}
+    zekhost::SharedFunction floor;
+    explicit PathHost(const zekhost::Target &target) : host(target) {}
 };
 // Loads both; prints the reason and returns false on failure.
-bool Open(Bench *bench, const std::string &modulePath, const std::string &floorPath);
+bool Open(PathHost *paths, const std::string &modulePath, const std::string &floorPath);
 
 // The handler a path calls: its table row's, or the floor's.
-void *HandlerOf(Bench *bench, const Path &path);
+void *HandlerOf(PathHost *paths, const Path &path);
 
 // Sets the state of the status block and controller data a path needs before
 // its calls, and before every call.
-void Prepare(Bench *bench, const Path &path);
-inline void BeforeCall(Bench *bench, const Path &path)
+void Prepare(PathHost *paths, const Path &path);
+inline void BeforeCall(PathHost *paths, const Path &path)
 {
     if (path.setMathRegister)
-        bench->host.SetMathRegister(path.mathRegister);
+        paths->host.SetMathRegister(path.mathRegister);
     if (path.setControl) {
         for (int i = 0; i < 3; ++i)
-            bench->host.SetWord(kControl + 2 * i, path.control[i]);
+            paths->host.SetWord(kControl + 2 * i, path.control[i]);
     }
 }
 
-} // namespace zekbench
+} // namespace zekpaths
 
 #endif

@@ -1,6 +1,5 @@
-#include "bench_paths.h"
-
-#include <dlfcn.h>
+// The covering sets of inputs the worst-case counts run over, and the
+// integer-source calls of the soft-float check.
 #include <stdio.h>
 #include <string.h>
 
@@ -8,67 +7,11 @@
 #include <random>
 #include <set>
 
-namespace zekbench {
+#include "path_makers.h"
+
+namespace zekpaths {
 
 namespace {
-
-using zekhost::ModuleHost;
-
-Operand I(int32_t value)
-{
-    return ModuleHost::IntegerOperand(static_cast<int16_t>(value));
-}
-
-Operand F(float value)
-{
-    return ModuleHost::SingleOperand(value);
-}
-
-Operand FBits(uint32_t bits)
-{
-    return ModuleHost::RawOperand(bits, nullptr, 1);
-}
-
-Operand Dest(ModuleHost &host, bool single)
-{
-    return single ? host.SingleDest(kDest) : host.WordDest(kDest);
-}
-
-Path P(std::string name, std::string mnemonic, std::vector<Operand> operands, uint16_t select = 0)
-{
-    Path path;
-    path.name = std::move(name);
-    path.mnemonic = std::move(mnemonic);
-    path.operands = std::move(operands);
-    path.select = select;
-    return path;
-}
-
-Path Ddv(std::string name, int32_t dividend, int32_t divisor, ModuleHost &host)
-{
-    Path path = P(std::move(name), "DDV", {I(divisor), host.WordDest(kDest)});
-    path.setMathRegister = true;
-    path.mathRegister = dividend;
-    return path;
-}
-
-Path Sqc(std::string name, const char *mnemonic, int32_t enable, uint16_t status, uint16_t length,
-         uint16_t position, uint16_t mask, uint16_t reference, ModuleHost &host)
-{
-    const bool file = strcmp(mnemonic, "SQCF") == 0;
-    Path path = P(std::move(name), mnemonic,
-                  {host.AddressOperand(kFile), I(static_cast<int16_t>(mask)),
-                   file ? host.AddressOperand(kReferenceFile) : I(static_cast<int16_t>(reference)),
-                   host.AddressOperand(kControl)});
-    path.enable = enable;
-    path.setControl = true;
-    path.control[0] = status;
-    path.control[1] = length;
-    path.control[2] = position;
-    return path;
-}
-
-constexpr uint16_t kWrap = 0x4000;
 
 // 16-bit values that reach every branch of the integer paths: zero, one,
 // the limits, the overflow boundary of MUL, and for every bit length the
@@ -135,7 +78,7 @@ void AddArithmetic(std::vector<Path> &out, ModuleHost &host, const char *family,
 {
     for (int kind = 0; kind < 3; ++kind)
         out.push_back(P(Name(family, out.size()), mnemonic, {a, b, Dest(host, kind == 2)},
-                        kind == 1 ? kWrap : 0));
+                        kind == 1 ? kSelectWrapBit : 0));
 }
 
 // Which way SCP takes with integer operands: its integer path, or the double
@@ -155,65 +98,6 @@ ScpWay ScpIntegerWay(int32_t x, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
 }
 
 } // namespace
-
-std::vector<Path> MainPaths(ModuleHost &host)
-{
-    std::vector<Path> paths = {
-        P("floor (empty handler)", "", {I(0), I(0), host.WordDest(kDest)}),
-        P("MUL int*int->int", "MUL", {I(3), I(4), host.WordDest(kDest)}),
-        P("MUL int*int->int overflow", "MUL", {I(300), I(300), host.WordDest(kDest)}),
-        P("MUL int*int->int overflow wrap", "MUL", {I(300), I(300), host.WordDest(kDest)}, kWrap),
-        P("MUL int*int->single", "MUL", {I(32767), I(-32767), host.SingleDest(kDest)}),
-        P("MUL single*single->int", "MUL", {F(2.7f), F(3.0f), host.WordDest(kDest)}),
-        P("MUL single*single->single", "MUL", {F(2.7f), F(3.0f), host.SingleDest(kDest)}),
-        P("MUL single*single->single overflow", "MUL", {F(1e20f), F(1e20f), host.SingleDest(kDest)}),
-        P("MUL int*single->int", "MUL", {I(300), F(2.5f), host.WordDest(kDest)}),
-        P("DIV int/int->int", "DIV", {I(7), I(2), host.WordDest(kDest)}),
-        P("DIV int/int->int overflow", "DIV", {I(-32768), I(-1), host.WordDest(kDest)}),
-        P("DIV int/int->int overflow wrap", "DIV", {I(-32768), I(-1), host.WordDest(kDest)}, kWrap),
-        P("DIV int/0", "DIV", {I(7), I(0), host.WordDest(kDest)}),
-        P("DIV int/int->single", "DIV", {I(1), I(3), host.SingleDest(kDest)}),
-        P("DIV single/single->int", "DIV", {F(7.5f), F(2.0f), host.WordDest(kDest)}),
-        P("DIV single/single->single", "DIV", {F(1.0f), F(3.0f), host.SingleDest(kDest)}),
-        P("DIV single/single->single overflow", "DIV", {F(1e30f), F(1e-30f), host.SingleDest(kDest)}),
-        Ddv("DDV", 100000, 7, host),
-        Ddv("DDV overflow", 1000000, 10, host),
-        Ddv("DDV /0", 100000, 0, host),
-        P("ABS int->int", "ABS", {I(-5), host.WordDest(kDest)}),
-        P("ABS int -32768->int", "ABS", {I(-32768), host.WordDest(kDest)}),
-        P("ABS int->single", "ABS", {I(-7), host.SingleDest(kDest)}),
-        P("ABS single->int", "ABS", {F(-2.7f), host.WordDest(kDest)}),
-        P("ABS single->single", "ABS", {F(-2.7f), host.SingleDest(kDest)}),
-        P("SCL int->int", "SCL", {I(100), I(5000), I(3), host.WordDest(kDest)}),
-        P("SCL int->single", "SCL", {I(100), I(3), I(0), host.SingleDest(kDest)}),
-        P("SCL single->int", "SCL", {F(1.5f), I(10000), I(0), host.WordDest(kDest)}),
-        P("SCL int->int negative half", "SCL", {I(-1), I(5000), I(0), host.WordDest(kDest)}),
-        P("SCP int->int", "SCP", {I(50), I(0), I(100), I(0), I(1000), host.WordDest(kDest)}),
-        P("SCP int->int 0..4095 onto 0..32767", "SCP",
-          {I(4000), I(0), I(4095), I(0), I(32767), host.WordDest(kDest)}),
-        P("SCP int->int 4000..20000 onto -100..100", "SCP",
-          {I(12345), I(4000), I(20000), I(-100), I(100), host.WordDest(kDest)}),
-        P("SCP int->int exact half (double steps)", "SCP",
-          {I(3), I(0), I(2), I(-10), I(-7), host.WordDest(kDest)}),
-        P("SCP int->single", "SCP", {I(1), I(0), I(3), I(0), I(1), host.SingleDest(kDest)}),
-        P("SCP single->single", "SCP",
-          {F(12.5f), F(0.0f), F(100.0f), F(4.0f), F(20.0f), host.SingleDest(kDest)}),
-        P("SCP degenerate range", "SCP", {I(7), I(5), I(5), I(20), I(40), host.WordDest(kDest)}),
-        P("DCD", "DCD", {I(7), host.WordDest(kDest)}),
-        P("ENC one bit (0x8000)", "ENC", {I(-32768), host.WordDest(kDest)}),
-        P("ENC all bits (0xFFFF)", "ENC", {I(-1), host.WordDest(kDest)}),
-        P("ENC zero", "ENC", {I(0), host.WordDest(kDest)}),
-        Sqc("SQCW stepping", "SQCW", 1, 0x0000, 4, 2, 0x00FF, 0x0003, host),
-        Sqc("SQCW holding", "SQCW", 1, 0x8000, 4, 2, 0x00FF, 0x0003, host),
-        Sqc("SQCW input false", "SQCW", 0, 0x8000, 4, 2, 0x00FF, 0x0003, host),
-        Sqc("SQCF stepping", "SQCF", 1, 0x0000, 4, 2, 0x00FF, 0x0003, host),
-        P("SWP 1 word", "SWP", {host.AddressOperand(kFile), I(1)}),
-        P("SWP 128 words", "SWP", {host.AddressOperand(kFile), I(128)}),
-        P("MUL input false", "MUL", {I(3), I(4), host.WordDest(kDest)}),
-    };
-    paths.back().enable = 0;
-    return paths;
-}
 
 std::vector<std::string> CoveringFamilies()
 {
@@ -441,44 +325,4 @@ std::vector<Path> IntegerOnlyPaths(ModuleHost &host)
     return out;
 }
 
-bool Open(Bench *bench, const std::string &modulePath, const std::string &floorPath)
-{
-    std::string error;
-    if (!bench->host.Load(modulePath, &error)) {
-        fprintf(stderr, "cannot load %s: %s\n", modulePath.c_str(), error.c_str());
-        return false;
-    }
-    bench->host.Start(0);
-    bench->host.SetMode(4); // RUN: the status block is held
-    bench->floorHandle = dlopen(floorPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (bench->floorHandle == nullptr) {
-        fprintf(stderr, "cannot load %s: %s\n", floorPath.c_str(), dlerror());
-        return false;
-    }
-    bench->floorHandler = dlsym(bench->floorHandle, "HandleNothing");
-    if (bench->floorHandler == nullptr) {
-        fprintf(stderr, "%s: no HandleNothing\n", floorPath.c_str());
-        return false;
-    }
-    for (int i = 0; i < 257; ++i) {
-        bench->host.SetWord(kFile + 2 * i, static_cast<uint16_t>(0x1000 + i));
-        bench->host.SetWord(kReferenceFile + 2 * i, static_cast<uint16_t>(0x2000 + i));
-    }
-    return true;
-}
-
-void *HandlerOf(Bench *bench, const Path &path)
-{
-    if (path.mnemonic.empty())
-        return bench->floorHandler;
-    const int row = bench->host.RowIndex(path.mnemonic);
-    return row < 0 ? nullptr : bench->host.Row(row).handler;
-}
-
-void Prepare(Bench *bench, const Path &path)
-{
-    bench->host.SetStatusWord(2, path.select);
-    BeforeCall(bench, path);
-}
-
-} // namespace zekbench
+} // namespace zekpaths

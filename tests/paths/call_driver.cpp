@@ -16,7 +16,6 @@
 //
 // Under callgrind (native builds) each path's calls are collected alone and
 // dumped under the path's name; run with --collect-atstart=no.
-#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,7 +24,7 @@
 
 #include <string>
 
-#include "bench_paths.h"
+#include "paths.h"
 #include "host/code_range.h"
 
 #if defined(ZEK_WITH_CALLGRIND)
@@ -38,28 +37,28 @@
 
 namespace {
 
-using zekbench::Bench;
-using zekbench::Path;
+using zekpaths::Path;
+using zekpaths::PathHost;
 
 using zekhost::CodeRange;
 using zekhost::CodeRangeOf;
 
-void Call(Bench *bench, const Path &path, void *handler)
+void Call(PathHost *host, const Path &path, void *handler)
 {
-    zekbench::BeforeCall(bench, path);
+    zekpaths::BeforeCall(host, path);
     Operand operands[9];
     for (size_t i = 0; i < path.operands.size(); ++i)
         operands[i] = path.operands[i];
     zekhost::CallHandlerAt(handler, path.enable, static_cast<int32_t>(path.operands.size()), operands);
 }
 
-void RunPaths(Bench *bench, const std::vector<Path> &paths, int calls, bool dumpEach)
+void RunPaths(PathHost *host, const std::vector<Path> &paths, int calls, bool dumpEach)
 {
     // Every handler is looked up first: the lookup runs the module's table
     // query, which must not count as part of a call.
     std::vector<void *> handlers;
     for (const Path &path : paths) {
-        handlers.push_back(zekbench::HandlerOf(bench, path));
+        handlers.push_back(zekpaths::HandlerOf(host, path));
         if (handlers.back() == nullptr) {
             fprintf(stderr, "no handler for %s\n", path.name.c_str());
             exit(1);
@@ -68,7 +67,7 @@ void RunPaths(Bench *bench, const std::vector<Path> &paths, int calls, bool dump
     for (size_t p = 0; p < paths.size(); ++p) {
         const Path &path = paths[p];
         void *handler = handlers[p];
-        zekbench::Prepare(bench, path);
+        zekpaths::Prepare(host, path);
         for (int i = 0; i < calls; ++i) {
             printf("call %s |", path.name.c_str());
             for (const Operand &operand : path.operands)
@@ -84,7 +83,7 @@ void RunPaths(Bench *bench, const std::vector<Path> &paths, int calls, bool dump
             printf("\n");
             fflush(stdout);
             CALLGRIND_TOGGLE_COLLECT;
-            Call(bench, path, handler);
+            Call(host, path, handler);
             CALLGRIND_TOGGLE_COLLECT;
         }
         if (dumpEach)
@@ -115,44 +114,42 @@ int main(int argc, char **argv)
         fprintf(stderr, "unknown target %s\n", argv[3]);
         return 2;
     }
-    Bench bench(target);
-    if (!zekbench::Open(&bench, argv[1], argv[2]))
+    PathHost paths(target);
+    if (!zekpaths::Open(&paths, argv[1], argv[2]))
         return 1;
     const std::string mode = argv[4];
 
     if (mode == "--families") {
-        for (const std::string &family : zekbench::CoveringFamilies())
+        for (const std::string &family : zekpaths::CoveringFamilies())
             printf("%s\n", family.c_str());
         return 0;
     }
     if (mode == "--where") {
-        const CodeRange module = CodeRangeOf(bench.host.module().entry);
-        const CodeRange floor = CodeRangeOf(bench.floorHandler);
+        const CodeRange module = CodeRangeOf(paths.host.module().entry);
+        const CodeRange floor = CodeRangeOf(paths.floor.address);
         printf("module %#lx %#lx\n", static_cast<unsigned long>(module.low),
                static_cast<unsigned long>(module.high));
         printf("floor %#lx %#lx\n", static_cast<unsigned long>(floor.low),
                static_cast<unsigned long>(floor.high));
-        printf("entry %#lx floor\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(bench.floorHandler)));
-        for (int row = 0; row < 11; ++row) {
-            const zekhost::TableRow entry = bench.host.Row(row);
+        printf("entry %#lx floor\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(paths.floor.address)));
+        for (const zekhost::TableRow &entry : paths.host.Rows())
             printf("entry %#lx %s\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(entry.handler)),
                    entry.mnemonic.c_str());
-        }
         return 0;
     }
     if (mode == "--main") {
         int calls = 1;
         if (argc >= 7 && strcmp(argv[5], "--calls") == 0)
             calls = atoi(argv[6]);
-        RunPaths(&bench, zekbench::MainPaths(bench.host), calls, true);
+        RunPaths(&paths, zekpaths::MainPaths(paths.host), calls, true);
         Finish();
     }
     if (mode == "--covering" && argc >= 6) {
-        RunPaths(&bench, zekbench::CoveringSet(bench.host, argv[5]), 1, false);
+        RunPaths(&paths, zekpaths::CoveringSet(paths.host, argv[5]), 1, false);
         Finish();
     }
     if (mode == "--integer-only") {
-        RunPaths(&bench, zekbench::IntegerOnlyPaths(bench.host), 1, false);
+        RunPaths(&paths, zekpaths::IntegerOnlyPaths(paths.host), 1, false);
         Finish();
     }
     fprintf(stderr, "unknown mode %s\n", mode.c_str());
