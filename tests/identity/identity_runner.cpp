@@ -148,12 +148,12 @@ Case Generate(Random *r)
     c.misalign = r->Below(4);
     static const uint16_t kFlags[] = {0x0000, 0xFFFF, 0xFFF0, 0x000F};
     c.flags = r->Below(2) ? r->Pick(kFlags) : static_cast<uint16_t>(r->U32());
-    c.select = (r->Below(2) ? 0x4000u : 0u) | (r->Below(2) ? (r->U32() & 0xBFFFu) : 0u);
+    c.select = (r->Below(2) ? uint32_t{kSelectWrapBit} : 0u) | (r->Below(2) ? (r->U32() & 0xFFFFu & ~kSelectWrapBit) : 0u);
     const int32_t mr = r->Below(2) ? r->Pick(kSpecialDividends) + static_cast<int32_t>(r->Below(5)) - 2
                                    : static_cast<int32_t>(r->U32() >> r->Below(32));
     c.mr6 = static_cast<uint32_t>(mr) & 0xFFFFu;
     c.mr7 = static_cast<uint32_t>(mr) >> 16;
-    c.fault = r->Below(2) ? 0u : static_cast<uint16_t>(r->U32() & 0xBFFFu);
+    c.fault = r->Below(2) ? 0u : static_cast<uint16_t>(r->U32() & 0xFFFFu & ~kFaultOverflowBit);
     static const uint16_t kStatus[] = {0x0000, 0x8000, 0x0800, 0x7FFF, 0x8100, 0xA000};
     c.control[0] = r->Below(2) ? r->Pick(kStatus) : static_cast<uint16_t>(r->U32());
     c.control[1] = ControlNumber(r);
@@ -212,13 +212,14 @@ void Put16(uint8_t *data, uint32_t offset, uint32_t word)
 // Prepares controller data for a case: the status block and the filled area.
 void Prepare(uint8_t *data, const Case &c)
 {
-    for (uint32_t i = 0; i < 32; ++i)
-        Put16(data, 2 * i, 0x5A00 + i);
-    Put16(data, 0, c.flags);
-    Put16(data, 4, c.select);
-    Put16(data, 12, c.mr6);
-    Put16(data, 14, c.mr7);
-    Put16(data, 20, c.fault);
+    const uint32_t block = ModuleHost::kStatusBlockOffset;
+    for (uint32_t i = 0; i < ModuleHost::kStatusBlockWords; ++i)
+        Put16(data, block + 2 * i, 0x5A00 + i);
+    Put16(data, block + 2 * kStatusFlagsWord, c.flags);
+    Put16(data, block + 2 * kStatusSelectWord, c.select);
+    Put16(data, block + 2 * kStatusMathLowWord, c.mr6);
+    Put16(data, block + 2 * kStatusMathHighWord, c.mr7);
+    Put16(data, block + 2 * kStatusFaultWord, c.fault);
     Fill(data, c.seed);
     for (uint32_t i = 0; i < 3; ++i)
         Put16(data, kControl + c.misalign + 2 * i, c.control[i]);
@@ -324,7 +325,7 @@ int main(int argc, char **argv)
         return 2;
     }
     host->Start(0);
-    if (host->SetMode(4) != 0) {
+    if (host->SetMode(kModeRun) != kResultOk) {
         fprintf(stderr, "the status block was not fetched\n");
         return 2;
     }
@@ -374,7 +375,7 @@ int main(int argc, char **argv)
             frame.linked = true;
             frame.held = true;
             frame.statusAcquired = true;
-            frame.block = 0;
+            frame.block = ModuleHost::kStatusBlockOffset;
             zekref::RefOperand refOperands[9];
             for (int i = 0; i < 9; ++i)
                 refOperands[i] = {operands[i].value, OperandOffset(c, i), operands[i].isFloat};
