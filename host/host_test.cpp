@@ -1,0 +1,189 @@
+// The host's own checks: several hosts side by side (each with its service
+// table and, on request, its own copy of the module), the service records, a
+// module driven by its entry address, direct handler calls and a second
+// shared object.
+//
+//   zek-host-test MODULE FLOOR     (hosts that load Linux modules)
+#include <stdio.h>
+
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "host.h"
+
+namespace zekhost {
+namespace {
+
+std::string modulePath, floorPath;
+
+constexpr uint32_t kDest = ModuleHost::kUserDataOffset;
+
+// This tree's target.
+Target ThisTarget()
+{
+    Target target;
+    TargetNamed(ZEK_HOST_TEST_TARGET, &target);
+    return target;
+}
+
+// A host with the module loaded, its services handed over and in RUN.
+std::unique_ptr<ModuleHost> Running(ModuleHost::Copy copy)
+{
+    auto host = std::make_unique<ModuleHost>(ThisTarget());
+    std::string error;
+    EXPECT_TRUE(host->Load(modulePath, &error, copy)) << error;
+    host->Start(0);
+    EXPECT_EQ(host->SetMode(kModeRun), kResultOk);
+    return host;
+}
+
+// MUL 300 x 300 into a word: overflow, so V and the fault bit are set.
+int32_t MultiplyOverflowing(ModuleHost &host)
+{
+    Operand operands[3] = {ModuleHost::IntegerOperand(300), ModuleHost::IntegerOperand(300),
+                           host.WordDest(kDest)};
+    return host.CallHandler(host.RowIndex("MUL"), 1, 3, operands);
+}
+
+TEST(HostTest, PrivateCopiesKeepTheirOwnStatusBlock)
+{
+    auto first = Running(ModuleHost::Copy::Private);
+    auto second = Running(ModuleHost::Copy::Private);
+    EXPECT_EQ(first->StatusRequests(), 1u);
+    EXPECT_EQ(second->StatusRequests(), 1u) << "each copy fetches its block from its own host";
+    EXPECT_EQ(MultiplyOverflowing(*first), kHandlerDone);
+    EXPECT_NE(first->StatusWord(kStatusFlagsWord) & kFlagOverflow, 0);
+    EXPECT_EQ(first->StatusWord(kStatusFaultWord) & kFaultOverflowBit, kFaultOverflowBit);
+    EXPECT_EQ(second->StatusWord(kStatusFlagsWord), 0) << "the other copy's block is untouched";
+    EXPECT_EQ(second->StatusWord(kStatusFaultWord), 0);
+}
+
+TEST(HostTest, SharedLoadsShareTheModule)
+{
+    auto first = Running(ModuleHost::Copy::Shared);
+    auto second = std::make_unique<ModuleHost>(ThisTarget());
+    std::string error;
+    ASSERT_TRUE(second->Load(modulePath, &error)) << error;
+    EXPECT_EQ(second->module().entry, first->module().entry);
+    EXPECT_EQ(MultiplyOverflowing(*second), kHandlerDone);
+    EXPECT_NE(first->StatusWord(kStatusFaultWord) & kFaultOverflowBit, 0)
+        << "one module, one status block: the first host's";
+}
+
+TEST(HostTest, HostsOnSeveralThreadsEachServeTheirModule)
+{
+    std::vector<std::unique_ptr<ModuleHost>> hosts;
+    for (int i = 0; i < 3; ++i)
+        hosts.push_back(Running(ModuleHost::Copy::Private));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i) {
+        threads.emplace_back([&hosts, i] {
+            ModuleHost &host = *hosts[static_cast<size_t>(i)];
+            void *multiply = host.Handler(host.RowIndex("MUL"));
+            for (int k = 0; k < 20000; ++k) {
+                Operand operands[3] = {ModuleHost::IntegerOperand(static_cast<int16_t>(i + 1)),
+                                       ModuleHost::IntegerOperand(static_cast<int16_t>(k % 1000)),
+                                       host.WordDest(kDest)};
+                host.CallHandlerDirect(multiply, 1, 3, operands);
+            }
+            host.SetMode(kModeProgram);
+            host.SetMode(kModeRun);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int i = 0; i < 3; ++i) {
+        const ModuleHost &host = *hosts[static_cast<size_t>(i)];
+        EXPECT_EQ(host.Word(kDest), (i + 1) * 999);
+        EXPECT_EQ(host.StatusRequests(), 2u) << "host " << i;
+        EXPECT_EQ(host.UnexpectedServiceCalls(), 0u);
+    }
+}
+
+TEST(HostTest, EveryServiceCallIsRecorded)
+{
+    ModuleHost host(ThisTarget());
+    void **table = static_cast<void **>(host.ServiceLink());
+    typedef void *(*Plain)(void *);
+    typedef void *(*StatusService)(void *, int32_t, int32_t, int32_t);
+    EXPECT_EQ(reinterpret_cast<Plain>(table[3])(table), nullptr);
+    EXPECT_EQ(reinterpret_cast<Plain>(table[kServiceSlots - 1])(table), nullptr);
+    auto status = reinterpret_cast<StatusService>(table[ServiceSlot(kServiceStatusBlock)]);
+    EXPECT_EQ(status(table, kStatusRequestA, kStatusRequestB, kStatusRequestC), host.StatusBlock());
+    EXPECT_EQ(status(table, 1, 2, 3), host.StatusBlock());
+    ASSERT_EQ(host.serviceCalls.size(), 4u);
+    EXPECT_EQ(host.serviceCalls[0].offset, 3u * kServiceSlotBytes);
+    EXPECT_EQ(host.serviceCalls[1].offset, (kServiceSlots - 1u) * kServiceSlotBytes);
+    EXPECT_EQ(host.serviceCalls[3].args[2], 3);
+    EXPECT_EQ(host.UnexpectedServiceCalls(), 2u);
+    EXPECT_EQ(host.StatusRequests(), 2u);
+    EXPECT_EQ(host.MalformedStatusRequests(), 1u);
+    host.statusBlockOffset = 0x40;
+    host.statusServiceGivesBlock = false;
+    EXPECT_EQ(status(table, kStatusRequestA, kStatusRequestB, kStatusRequestC), nullptr);
+    host.statusServiceGivesBlock = true;
+    EXPECT_EQ(status(table, kStatusRequestA, kStatusRequestB, kStatusRequestC), host.At(0x40));
+}
+
+TEST(HostTest, AnAttachedEntryIsDrivenLikeALoadedModule)
+{
+    auto loaded = std::make_unique<ModuleHost>(ThisTarget());
+    std::string error;
+    ASSERT_TRUE(loaded->Load(modulePath, &error, ModuleHost::Copy::Private)) << error;
+    ModuleHost attached(ThisTarget());
+    attached.Attach(loaded->module().entry);
+    ASSERT_TRUE(attached.loaded());
+    attached.Start(0);
+    EXPECT_EQ(attached.SetMode(kModeRun), kResultOk);
+    EXPECT_EQ(attached.StatusRequests(), 1u);
+    EXPECT_EQ(attached.Rows().size(), static_cast<size_t>(kTableEntries - 1));
+    EXPECT_EQ(MultiplyOverflowing(attached), kHandlerDone);
+    EXPECT_EQ(attached.Word(kDest), 32767);
+    attached.Unload();
+    EXPECT_EQ(loaded->Command(kCommandNothing), kResultOk) << "detaching leaves the module loaded";
+}
+
+TEST(HostTest, HandlerGivesEachRowsHandler)
+{
+    auto host = Running(ModuleHost::Copy::Private);
+    const std::vector<TableRow> rows = host->Rows();
+    for (size_t row = 0; row < rows.size(); ++row)
+        EXPECT_EQ(host->Handler(static_cast<int>(row)), rows[row].handler) << rows[row].mnemonic;
+}
+
+TEST(HostTest, ASecondSharedObjectGivesItsFunction)
+{
+    SharedFunction floor;
+    std::string error;
+    ASSERT_TRUE(LoadSharedFunction(floorPath, "HandleNothing", &floor, &error)) << error;
+    EXPECT_EQ(CallHandlerAt(floor.address, 1, 0, nullptr), kHandlerDone);
+    EXPECT_FALSE(LoadSharedFunction(floorPath, "NoSuchFunction", &floor, &error));
+    EXPECT_NE(error.find("NoSuchFunction"), std::string::npos);
+    EXPECT_FALSE(LoadSharedFunction(floorPath + ".missing", "HandleNothing", &floor, &error));
+}
+
+TEST(HostTest, APrivateCopyOfAMissingFileFails)
+{
+    ModuleHost host(ThisTarget());
+    std::string error;
+    EXPECT_FALSE(host.Load(modulePath + ".missing", &error, ModuleHost::Copy::Private));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(host.loaded());
+}
+
+} // namespace
+} // namespace zekhost
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s MODULE FLOOR\n", argv[0]);
+        return 2;
+    }
+    zekhost::modulePath = argv[1];
+    zekhost::floorPath = argv[2];
+    return RUN_ALL_TESTS();
+}
