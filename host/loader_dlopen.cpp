@@ -12,29 +12,6 @@ void *HostServiceLink()
     return nullptr;
 }
 
-bool LoadModule(const std::string &path, LoadedModule *module, std::string *error)
-{
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        *error = dlerror();
-        return false;
-    }
-    void *entry = dlsym(handle, ZEK_LINUX_ENTRY_NAME);
-    if (entry == nullptr) {
-        *error = path + ": no " ZEK_LINUX_ENTRY_NAME;
-        dlclose(handle);
-        return false;
-    }
-    module->handle = handle;
-    module->entry = entry;
-    return true;
-}
-
-void UnloadModule(LoadedModule *module)
-{
-    dlclose(module->handle);
-}
-
 bool LoadSharedFunction(const std::string &path, const std::string &name, SharedFunction *function,
                         std::string *error)
 {
@@ -52,6 +29,21 @@ bool LoadSharedFunction(const std::string &path, const std::string &name, Shared
     function->handle = handle;
     function->address = address;
     return true;
+}
+
+bool LoadModule(const std::string &path, LoadedModule *module, std::string *error)
+{
+    SharedFunction entry;
+    if (!LoadSharedFunction(path, ZEK_LINUX_ENTRY_NAME, &entry, error))
+        return false;
+    module->handle = entry.handle;
+    module->entry = entry.address;
+    return true;
+}
+
+void UnloadModule(LoadedModule *module)
+{
+    dlclose(module->handle);
 }
 
 int32_t CallEntry(const LoadedModule &module, CommandRecord *record)
