@@ -5,7 +5,9 @@
 // The same interface is built for every target: the Linux deliverables are
 // loaded with dlopen (native, or an ARM host under qemu-arm), the Windows DLL
 // by our own PE loader (an i386 host under qemu-i386).  Tests, the
-// demonstration and the simulator are its users.
+// demonstration, the simulator, the sweep, the fuzzers (a module linked in,
+// attached by its entry) and the benchmarks are its users; several hosts may
+// run at once, one per thread.
 #ifndef ZEK_HOST_HOST_H
 #define ZEK_HOST_HOST_H
 
@@ -82,6 +84,7 @@ struct LinuxServiceTable {
 // Fills a table with our services (every other slot records its call).
 void FillLinuxServiceTable(LinuxServiceTable *table, ModuleHost *host);
 
+// Calls a handler with the calling convention of this host build's binding.
 int32_t CallHandlerAt(void *handler, int32_t enable, int32_t operandCount, Operand *operands);
 
 class ModuleHost {
