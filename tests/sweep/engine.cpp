@@ -77,28 +77,6 @@ std::string Hex(uint64_t value)
     return text;
 }
 
-Operand Op(uint32_t value, uint32_t isFloat)
-{
-    Operand op{};
-    op.value = value;
-    op.isFloat = isFloat;
-    return op;
-}
-
-Preset PresetFor(uint64_t key, bool wrap)
-{
-    Preset p;
-    const bool set = (key & 1) != 0;
-    p.status.flags = set ? 0xFFFF : 0x0000;
-    p.status.select = static_cast<uint16_t>((set ? static_cast<uint16_t>(~kSelectWrapBit) : 0x0000) |
-                                            (wrap ? kSelectWrapBit : 0));
-    p.status.mr6 = static_cast<uint16_t>(0x2468 ^ key);
-    p.status.mr7 = static_cast<uint16_t>(0x1357 ^ (key >> 16));
-    p.status.fault = (key & 2) ? static_cast<uint16_t>(~kFaultOverflowBit) : 0x0000;
-    p.dest = 0xA5A5A5A5u ^ static_cast<uint32_t>(key * 0x9E3779B9u);
-    return p;
-}
-
 int32_t Worker::CallArith(int which, Operand *ops, int count, int destIndex, const Preset &preset)
 {
     uint16_t *block = Block();

@@ -57,7 +57,13 @@ void RunFamily(const Family &family, const Domain &domain, const std::vector<Mod
 
 std::string Hex(uint64_t value);
 
-Operand Op(uint32_t value, uint32_t isFloat);
+inline Operand Op(uint32_t value, uint32_t isFloat)
+{
+    Operand op{};
+    op.value = value;
+    op.isFloat = isFloat;
+    return op;
+}
 
 // Presets for the status block and Dest, varied with the case so that the
 // bits an instruction must keep are seen both clear and set.
@@ -65,7 +71,19 @@ struct Preset {
     zekref::StatusWords status;
     uint32_t dest;
 };
-Preset PresetFor(uint64_t key, bool wrap);
+inline Preset PresetFor(uint64_t key, bool wrap)
+{
+    Preset p;
+    const bool set = (key & 1) != 0;
+    p.status.flags = set ? 0xFFFF : 0x0000;
+    p.status.select = static_cast<uint16_t>((set ? static_cast<uint16_t>(~kSelectWrapBit) : 0x0000) |
+                                            (wrap ? kSelectWrapBit : 0));
+    p.status.mr6 = static_cast<uint16_t>(0x2468 ^ key);
+    p.status.mr7 = static_cast<uint16_t>(0x1357 ^ (key >> 16));
+    p.status.fault = (key & 2) ? static_cast<uint16_t>(~kFaultOverflowBit) : 0x0000;
+    p.dest = 0xA5A5A5A5u ^ static_cast<uint32_t>(key * 0x9E3779B9u);
+    return p;
+}
 
 // A reference step into a word Dest: the low half of the 32 bits at Dest.
 template <typename Step> void IntoLowHalf(uint32_t *dest, Step step)

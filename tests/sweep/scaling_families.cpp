@@ -23,20 +23,23 @@ const char *NameOf(int which)
     return which == zekref::kSCL ? "SCL" : "SCP";
 }
 
-// One call of SCL or SCP (`which`) with `operands`, against the reference
-// given `forReference`; `describe()` lists the operands of a difference.
-template <typename Describe>
-void CheckScaling(Worker &w, int which, const Number *operands, const Number *forReference, uint32_t destIsFloat,
-                  const char *wantIs, Describe describe)
+// One call of SCL or SCP (`which`), against the reference: `operands(module,
+// reference)` fills in what each is given; `describe()` lists the operands of
+// a difference.
+template <typename Operands, typename Describe>
+void CheckScaling(Worker &w, int which, uint32_t destIsFloat, Operands operands, const char *wantIs,
+                  Describe describe)
 {
     const int count = OperandCount(which);
     GuardedDest guarded;
     uint32_t want = GuardedDest::kBefore;
     w.Check(
         [&] {
+            Number forModule[5], forReference[5];
+            operands(forModule, forReference);
             Operand ops[6];
             for (int k = 0; k < count; ++k)
-                ops[k] = Op(operands[k].value, operands[k].isFloat);
+                ops[k] = Op(forModule[k].value, forModule[k].isFloat);
             ops[count] = Op(0, destIsFloat);
             ops[count].address = guarded.dest();
             w.Call(which, count + 1, ops);
@@ -50,6 +53,15 @@ void CheckScaling(Worker &w, int which, const Number *operands, const Number *fo
             return NameOf(which) + describe() + " dest isFloat " + Hex(destIsFloat) + ": got " +
                    Hex(*guarded.dest()) + ", " + wantIs + " " + Hex(want);
         });
+}
+
+// The same numbers for the module and the reference.
+auto Both(const Number *n)
+{
+    return [n](Number *forModule, Number *forReference) {
+        for (int k = 0; k < 5; ++k)
+            forModule[k] = forReference[k] = n[k];
+    };
 }
 
 uint32_t SingleOfInteger(int32_t value)
@@ -73,20 +85,21 @@ std::string ListIntegers(const int32_t *values, int count)
 void CheckIntegersAsSingles(Worker &w, int which, const int32_t *values, uint32_t destIsFloat)
 {
     const int count = OperandCount(which);
-    Number operands[5], asSingles[5];
-    for (int k = 0; k < count; ++k) {
-        operands[k] = {static_cast<uint16_t>(values[k]) | (static_cast<uint32_t>(values[(k + 1) % count]) << 16), 0};
-        asSingles[k] = {SingleOfInteger(values[k]), 1};
-    }
-    CheckScaling(w, which, operands, asSingles, destIsFloat, "the double steps give",
-                 [&] { return ListIntegers(values, count); });
+    auto operands = [&](Number *forModule, Number *asSingles) {
+        for (int k = 0; k < count; ++k) {
+            forModule[k] = {static_cast<uint16_t>(values[k]) | (static_cast<uint32_t>(values[(k + 1) % count]) << 16),
+                            0};
+            asSingles[k] = {SingleOfInteger(values[k]), 1};
+        }
+    };
+    CheckScaling(w, which, destIsFloat, operands, "the double steps give", [&] { return ListIntegers(values, count); });
 }
 
 } // namespace
 
 void CheckScalingOfNumbers(Worker &w, int which, const Number *n, uint32_t destIsFloat)
 {
-    CheckScaling(w, which, n, n, destIsFloat, "want", [&] {
+    CheckScaling(w, which, destIsFloat, Both(n), "want", [&] {
         std::string text;
         for (int k = 0; k < OperandCount(which); ++k)
             text += " " + Hex(n[k].value) + "/" + Hex(n[k].isFloat);
@@ -111,10 +124,10 @@ void CheckScaleIntegers(Worker &w, const Domain &, uint64_t item)
         Number n[5];
         for (int k = 0; k < 5; ++k)
             n[k] = {static_cast<uint16_t>(v[k]) | (static_cast<uint32_t>(random.Next()) << 16), 0};
-        CheckScaling(w, zekref::kSCL, n, n, destIsFloat, "want", [&] {
+        CheckScaling(w, zekref::kSCL, destIsFloat, Both(n), "want", [&] {
             return " " + std::to_string(v[0]) + " x " + std::to_string(v[1]) + " / 10000 + " + std::to_string(v[2]);
         });
-        CheckScaling(w, zekref::kSCP, n, n, destIsFloat, "want", [&] { return ListIntegers(v, 5); });
+        CheckScaling(w, zekref::kSCP, destIsFloat, Both(n), "want", [&] { return ListIntegers(v, 5); });
     }
 }
 
