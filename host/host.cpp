@@ -1,11 +1,13 @@
 #include "host.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 namespace zekhost {
 
-ModuleHost *ModuleHost::current = nullptr;
+thread_local ModuleHost *ModuleHost::current = nullptr;
 
 bool TargetNamed(const std::string &name, Target *target)
 {
@@ -22,34 +24,6 @@ bool TargetNamed(const std::string &name, Target *target)
         }
     }
     return false;
-}
-
-const char *TypeCodeName(uint16_t code)
-{
-    switch (code) {
-    case kTypeWordIn: return "WordIn";
-    case kTypeWordOut: return "WordOut";
-    case kTypeNumberIn: return "NumberIn";
-    case kTypeNumberOut: return "NumberOut";
-    case kTypeWordFile: return "WordFile";
-    case kTypeControl: return "Control";
-    default: return "unknown type";
-    }
-}
-
-std::string DescribeRow(const TableRow &row)
-{
-    char line[128];
-    snprintf(line, sizeof line, "%-5s %-27s", row.mnemonic.c_str(), row.description.c_str());
-    std::string text = line;
-    for (int index = 0; index < row.operandCount; ++index) {
-        const OperandDescriptor &operand = row.operands[static_cast<size_t>(index)];
-        text += index ? ", " : " ";
-        text += operand.label + " " + TypeCodeName(operand.typeCode);
-        if (operand.maxElements != 1)
-            text.append("[").append(std::to_string(operand.maxElements)).append("]");
-    }
-    return text;
 }
 
 std::string FormatMessage(const char *format, va_list arguments)
@@ -72,11 +46,58 @@ ModuleHost::~ModuleHost()
         current = nullptr;
 }
 
-bool ModuleHost::Load(const std::string &path, std::string *error)
+namespace {
+
+// Copies the file at `path` to a new temporary file; its name in `copyPath`.
+bool CopyToTemporaryFile(const std::string &path, std::string *copyPath, std::string *error)
+{
+    char name[] = "/tmp/zek-module-XXXXXX";
+    const int out = mkstemp(name);
+    if (out < 0) {
+        *error = "cannot make a temporary file";
+        return false;
+    }
+    FILE *in = fopen(path.c_str(), "rb");
+    bool copied = in != nullptr;
+    char buffer[65536];
+    size_t count;
+    while (copied && (count = fread(buffer, 1, sizeof buffer, in)) > 0)
+        copied = write(out, buffer, count) == static_cast<ssize_t>(count);
+    if (in != nullptr)
+        fclose(in);
+    close(out);
+    if (!copied) {
+        unlink(name);
+        *error = "cannot copy " + path;
+        return false;
+    }
+    *copyPath = name;
+    return true;
+}
+
+} // namespace
+
+bool ModuleHost::Load(const std::string &path, std::string *error, Copy copy)
 {
     Unload();
     current = this;
-    return LoadModule(path, &module_, error);
+    if (copy == Copy::Shared)
+        return LoadModule(path, &module_, error);
+    // Once loaded, the copy's name is needed no more: the file goes with the
+    // last reference to it.
+    std::string copyPath;
+    if (!CopyToTemporaryFile(path, &copyPath, error))
+        return false;
+    const bool loaded = LoadModule(copyPath, &module_, error);
+    unlink(copyPath.c_str());
+    return loaded;
+}
+
+void ModuleHost::Attach(void *entry)
+{
+    Unload();
+    current = this;
+    module_.entry = entry;
 }
 
 void ModuleHost::Unload()
@@ -124,7 +145,10 @@ std::string ModuleHost::Message(const std::string &text) const
 
 void *ModuleHost::ServiceLink()
 {
-    return HostServiceLink();
+    if (target_.binding == Binding::Windows)
+        return HostServiceLink();
+    FillLinuxServiceTable(&linuxServices_, this);
+    return linuxServices_.entries;
 }
 
 int32_t ModuleHost::HandOver()
@@ -168,6 +192,16 @@ size_t ModuleHost::StatusRequests() const
     size_t count = 0;
     for (const ServiceCall &call : serviceCalls)
         count += call.offset == kServiceStatusBlock;
+    return count;
+}
+
+size_t ModuleHost::MalformedStatusRequests() const
+{
+    size_t count = 0;
+    for (const ServiceCall &call : serviceCalls)
+        count += call.offset == kServiceStatusBlock &&
+                 (call.args[0] != kStatusRequestA || call.args[1] != kStatusRequestB ||
+                  call.args[2] != kStatusRequestC);
     return count;
 }
 
@@ -273,97 +307,6 @@ Operand ModuleHost::RawOperand(uint32_t value, void *address, uint32_t isFloat)
     operand.address = address;
     operand.isFloat = isFloat;
     return operand;
-}
-
-const uint8_t *ModuleHost::Table()
-{
-    if (table_ == nullptr) {
-        if (target_.binding == Binding::Windows) {
-            table_ = static_cast<const uint8_t *>(module_.exportedTable);
-        } else {
-            void *address = nullptr;
-            Command(kCommandTableQuery, &address);
-            table_ = static_cast<const uint8_t *>(address);
-        }
-    }
-    return table_;
-}
-
-size_t ModuleHost::EntrySize() const
-{
-    return target_.binding == Binding::Windows ? sizeof(WindowsInstructionDef)
-                                               : sizeof(LinuxInstructionDef);
-}
-
-namespace {
-
-std::string FieldText(const char *field, size_t width)
-{
-    return std::string(field, strnlen(field, width));
-}
-
-} // namespace
-
-TableRow ModuleHost::Row(int index)
-{
-    TableRow row{};
-    const uint8_t *entry = Table() + static_cast<size_t>(index) * EntrySize();
-    if (target_.binding == Binding::Windows) {
-        WindowsInstructionDef def;
-        memcpy(&def, entry, sizeof def);
-        row.mnemonic = FieldText(def.mnemonic, sizeof def.mnemonic);
-        row.description = FieldText(def.description, sizeof def.description);
-        memcpy(&row.handler, entry + offsetof(WindowsInstructionDef, handler), sizeof(void *));
-        row.reserved = def.reserved;
-        row.operandCount = def.operandCount;
-        for (const WindowsOperandDef &op : def.operands)
-            row.operands.push_back({FieldText(op.label, sizeof op.label), op.typeCode, op.maxElements});
-    } else {
-        LinuxInstructionDef def;
-        memcpy(&def, entry, sizeof def);
-        row.mnemonic = FieldText(def.mnemonic, sizeof def.mnemonic);
-        row.description = FieldText(def.description, sizeof def.description);
-        row.handler = reinterpret_cast<void *>(def.handler);
-        row.reserved = def.reserved;
-        row.operandCount = def.operandCount;
-        for (const LinuxOperandDef &op : def.operands)
-            row.operands.push_back({FieldText(op.label, sizeof op.label), op.typeCode, op.maxElements});
-    }
-    return row;
-}
-
-std::vector<TableRow> ModuleHost::Rows()
-{
-    std::vector<TableRow> rows;
-    for (int index = 0; index < kTableEntries; ++index) {
-        TableRow row = Row(index);
-        if (row.mnemonic.empty())
-            break;
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-int ModuleHost::RowIndex(const std::string &mnemonic)
-{
-    for (int index = 0; index < kTableEntries - 1; ++index) {
-        if (Row(index).mnemonic == mnemonic)
-            return index;
-    }
-    return -1;
-}
-
-int32_t ModuleHost::CallHandler(int row, int32_t enable, int32_t operandCount, Operand *operands)
-{
-    current = this;
-    return CallHandlerAt(Row(row).handler, enable, operandCount, operands);
-}
-
-int32_t ModuleHost::CallHandler(const std::string &mnemonic, int32_t enable,
-                                std::vector<Operand> operands)
-{
-    return CallHandler(RowIndex(mnemonic), enable, static_cast<int32_t>(operands.size()),
-                       operands.data());
 }
 
 } // namespace zekhost

@@ -70,11 +70,26 @@ struct ServiceCall {
     int32_t args[3];  // the status-block request's arguments (else 0)
 };
 
+class ModuleHost;
+
+// The Linux service table a host hands over: the module calls entries[slot]
+// with the address of `entries` as first argument, and the services find their
+// host behind it.
+struct LinuxServiceTable {
+    void *entries[kServiceSlots];
+    ModuleHost *host;
+};
+// Fills a table with our services (every other slot records its call).
+void FillLinuxServiceTable(LinuxServiceTable *table, ModuleHost *host);
+
+int32_t CallHandlerAt(void *handler, int32_t enable, int32_t operandCount, Operand *operands);
+
 class ModuleHost {
 public:
     // Controller data: one byte area whose addresses the operand records carry.
     static constexpr size_t kDataSize = 16384;
-    // The math status block lives at the start of controller data.
+    // The math status block lives at the start of controller data, unless
+    // statusBlockOffset says otherwise.
     static constexpr uint32_t kStatusBlockOffset = 0;
     static constexpr size_t kStatusBlockWords = 32;
     // First byte free for the user's data.
@@ -88,8 +103,16 @@ public:
     const Target &target() const { return target_; }
 
     // Loads the deliverable; no command is sent.  Loading again after Unload
-    // gives a module in its initial state.
-    bool Load(const std::string &path, std::string *error);
+    // gives a module in its initial state.  A Shared load of a file already
+    // loaded in this process shares its static data with that load; a
+    // Private one loads a copy of the file, with static data of its own (one
+    // module per worker thread).
+    enum class Copy { Shared, Private };
+    bool Load(const std::string &path, std::string *error, Copy copy = Copy::Shared);
+    // Drives a module linked into this program: `entry` is its entry function
+    // (this binding's signature); commands, services, table and handlers work
+    // as for a loaded one.
+    void Attach(void *entry);
     void Unload();
     bool loaded() const { return module_.entry != nullptr; }
     const LoadedModule &module() const { return module_; }
@@ -118,7 +141,8 @@ public:
     // A message as this binding writes it (the newline before or after).
     std::string Message(const std::string &text) const;
 
-    // Where our service table (Linux) or service entry (Windows) lies.
+    // Where this host's service table (Linux) or the service entry (Windows)
+    // lies.
     void *ServiceLink();
 
     // --- Services ---------------------------------------------------------
@@ -127,10 +151,16 @@ public:
     // Every service call, in order, by the service's byte offset (anything
     // besides the two services recorded as it came).
     std::vector<ServiceCall> serviceCalls;
-    // Whether the status-block service answers with the block or with null.
+    // Whether the status-block service answers with the block or with null,
+    // and where in controller data the block lies.
     bool statusServiceGivesBlock = true;
+    uint32_t statusBlockOffset = kStatusBlockOffset;
     void ClearRecords();
     size_t StatusRequests() const;
+    // Status requests whose arguments are not the ones the interface defines.
+    size_t MalformedStatusRequests() const;
+    // Calls of any slot besides the two services.  Whether one is an error is
+    // the caller's choice.
     size_t UnexpectedServiceCalls() const;
 
     // --- Controller data ----------------------------------------------------
@@ -142,7 +172,7 @@ public:
     void SetBits32(uint32_t offset, uint32_t bits);
     float Single(uint32_t offset) const;
     void SetSingle(uint32_t offset, float single);
-    uint16_t *StatusBlock() { return reinterpret_cast<uint16_t *>(data_ + kStatusBlockOffset); }
+    uint16_t *StatusBlock() { return reinterpret_cast<uint16_t *>(data_ + statusBlockOffset); }
     uint16_t StatusWord(int index) const;
     void SetStatusWord(int index, uint16_t word);
     int32_t MathRegister() const; // words 7:6 as a signed 32-bit value
@@ -167,13 +197,26 @@ public:
     std::vector<TableRow> Rows();
     // Row index of a mnemonic, or -1.
     int RowIndex(const std::string &mnemonic);
+    // The row's handler, read from the table's handler field alone.
+    void *Handler(int row);
     // Calls the row's handler as the host does.
     int32_t CallHandler(int row, int32_t enable, int32_t operandCount, Operand *operands);
     int32_t CallHandler(const std::string &mnemonic, int32_t enable,
                         std::vector<Operand> operands);
+    // Calls a handler taken from Handler() once: nothing read from the table
+    // per call, for callers that make billions of calls.
+    int32_t CallHandlerDirect(void *handler, int32_t enable, int32_t operandCount, Operand *operands)
+    {
+        if (target_.binding == Binding::Linux)
+            return reinterpret_cast<LinuxHandler>(handler)(enable, operandCount, operands);
+        current = this;
+        return CallHandlerAt(handler, enable, operandCount, operands);
+    }
 
-    // The host whose services are being called (one host at a time runs).
-    static ModuleHost *current;
+    // The host whose services the Windows service entry serves: the one that
+    // called into its module last on this thread.  (Linux services find their
+    // host from the service table they are given.)
+    static thread_local ModuleHost *current;
 
     // Called by the service routines.
     void RecordMessage(const std::string &text);
@@ -183,6 +226,7 @@ public:
 private:
     Target target_;
     LoadedModule module_;
+    LinuxServiceTable linuxServices_;
     const uint8_t *table_ = nullptr;
     alignas(16) uint8_t data_[kDataSize];
 };
@@ -191,9 +235,19 @@ private:
 bool LoadModule(const std::string &path, LoadedModule *module, std::string *error);
 void UnloadModule(LoadedModule *module);
 int32_t CallEntry(const LoadedModule &module, CommandRecord *record);
-int32_t CallHandlerAt(void *handler, int32_t enable, int32_t operandCount, Operand *operands);
-// Our service table (Linux) or service entry (Windows), as handed to the module.
+// The Windows service entry, as handed to the module (null in a host that
+// loads Linux modules).
 void *HostServiceLink();
+
+// A second shared object beside the module, e.g. an empty handler every call
+// is compared with: loads `path` and finds the function `name` in it (hosts
+// that load Linux modules).
+struct SharedFunction {
+    void *handle = nullptr;
+    void *address = nullptr;
+};
+bool LoadSharedFunction(const std::string &path, const std::string &name, SharedFunction *function,
+                        std::string *error);
 
 // Formats a message with a va_list, as the host's message service shows it.
 std::string FormatMessage(const char *format, va_list arguments);

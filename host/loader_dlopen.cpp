@@ -1,52 +1,15 @@
-// Loading a Linux deliverable: dlopen, the one exported entry, and a service
-// table whose message and status-block entries are our services.
+// Loading a Linux deliverable: dlopen and the one exported entry.  (The
+// services it calls are in linux_services.cpp.)
 #include <dlfcn.h>
-#include <stdarg.h>
 
 #include "host.h"
 
 namespace zekhost {
 
-namespace {
-
-enum { kMessageSlot = ServiceSlot(kServiceMessage), kStatusBlockSlot = ServiceSlot(kServiceStatusBlock) };
-
-void MessageService(void * /*hostInterface*/, const char *format, va_list arguments)
-{
-    ModuleHost::current->RecordMessage(FormatMessage(format, arguments));
-}
-
-void *StatusBlockService(void * /*hostInterface*/, int32_t a, int32_t b, int32_t c)
-{
-    return ModuleHost::current->AnswerStatusRequest(a, b, c);
-}
-
-// Every other slot records that it was called.  One function per slot, so the
-// record can say which.
-template <int Slot> void *UnexpectedService(void *)
-{
-    ModuleHost::current->RecordUnexpectedService(Slot * kServiceSlotBytes);
-    return nullptr;
-}
-
-template <int... Slots> struct ServiceTable {
-    void *entries[sizeof...(Slots)] = {reinterpret_cast<void *>(&UnexpectedService<Slots>)...};
-};
-
-template <int N, int... Slots> struct MakeTable : MakeTable<N - 1, N - 1, Slots...> {};
-template <int... Slots> struct MakeTable<0, Slots...> {
-    typedef ServiceTable<Slots...> type;
-};
-
-MakeTable<kServiceSlots>::type serviceTable;
-
-} // namespace
-
+// No Windows module is loaded here, so there is no Windows service entry.
 void *HostServiceLink()
 {
-    serviceTable.entries[kMessageSlot] = reinterpret_cast<void *>(&MessageService);
-    serviceTable.entries[kStatusBlockSlot] = reinterpret_cast<void *>(&StatusBlockService);
-    return serviceTable.entries;
+    return nullptr;
 }
 
 bool LoadModule(const std::string &path, LoadedModule *module, std::string *error)
@@ -70,6 +33,25 @@ bool LoadModule(const std::string &path, LoadedModule *module, std::string *erro
 void UnloadModule(LoadedModule *module)
 {
     dlclose(module->handle);
+}
+
+bool LoadSharedFunction(const std::string &path, const std::string &name, SharedFunction *function,
+                        std::string *error)
+{
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        *error = dlerror();
+        return false;
+    }
+    void *address = dlsym(handle, name.c_str());
+    if (address == nullptr) {
+        *error = path + ": no " + name;
+        dlclose(handle);
+        return false;
+    }
+    function->handle = handle;
+    function->address = address;
+    return true;
 }
 
 int32_t CallEntry(const LoadedModule &module, CommandRecord *record)
