@@ -119,7 +119,7 @@ int main(int argc, char **argv)
             return 1;
         for (unsigned i = 0; i < options.threads; ++i) {
             std::string error;
-            ModuleCopy *copy = OpenModuleCopy(options.modulePath, static_cast<int>(i), &error);
+            ModuleCopy *copy = OpenModuleCopy(options.modulePath, &error);
             if (!copy) {
                 fprintf(stderr, "loading copy %u of %s: %s\n", i, options.modulePath.c_str(), error.c_str());
                 return 1;
@@ -154,6 +154,10 @@ int main(int argc, char **argv)
     for (ModuleCopy *copy : copies) {
         if (MessagesSent(copy) != 0) {
             printf("  the module sent %zu messages during the sweep\n", MessagesSent(copy));
+            ++totalFailures;
+        }
+        if (UnexpectedServiceCalls(copy) != 0) {
+            printf("  the module called %zu other services during the sweep\n", UnexpectedServiceCalls(copy));
             ++totalFailures;
         }
         CloseModuleCopy(copy);

@@ -1,4 +1,5 @@
-// The sweep's access to the module: one private copy per worker thread.
+// The sweep's access to the module: one private copy per worker thread, each
+// in a host of its own (host/).
 //
 // The module keeps its math status block pointer in process-wide state, so
 // threads sharing one copy would share one block.  Each copy is started as a
@@ -12,16 +13,16 @@
 
 #include <string>
 
-#include "src/interface/host_interface.h"
+#include "host/host.h"
 
 struct ModuleCopy;
 
 // Words in the status block a copy is given.
-enum { kStatusBlockWords = 32 };
+constexpr int kStatusBlockWords = static_cast<int>(zekhost::ModuleHost::kStatusBlockWords);
 
-// Loads copy number `index` of the module at `path` and starts it; null and
+// Loads a private copy of the module at `path` and starts it; null and
 // `error` set when that fails.
-ModuleCopy *OpenModuleCopy(const std::string &path, int index, std::string *error);
+ModuleCopy *OpenModuleCopy(const std::string &path, std::string *error);
 void CloseModuleCopy(ModuleCopy *copy);
 
 // The status block this copy's handlers read and write.
@@ -30,7 +31,9 @@ uint16_t *StatusBlock(ModuleCopy *copy);
 // Calls the handler of table row `row` (the reference's instruction order).
 int32_t CallHandler(ModuleCopy *copy, int row, int32_t enable, int32_t operandCount, Operand *operands);
 
-// Messages the copy sent since it was started.
+// What the copy did besides its handlers' work since it was started: the
+// messages it sent and the calls of services other than the two it uses.
 size_t MessagesSent(const ModuleCopy *copy);
+size_t UnexpectedServiceCalls(const ModuleCopy *copy);
 
 #endif
