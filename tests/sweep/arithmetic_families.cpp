@@ -25,22 +25,37 @@ uint32_t Low(int32_t word, uint32_t upper)
 // and quotients sit at the 16-bit edges; then random words up to 256.
 Domain FirstOperands(bool full)
 {
-    Domain domain;
-    domain.full = full;
-    if (full) {
-        for (int32_t a = -32768; a <= 32767; ++a)
-            domain.values.push_back(a);
-    } else {
-        domain.values = {-32768, -32767, -32766, -16385, -16384, -256, -255, -182, -181, -7, -5, -3, -2, -1,
-                         0,      1,      2,      3,      5,      7,    181,  182,  255,  256, 16383, 16384,
-                         32766,  32767};
-        Random random{0x5EED0001};
-        while (domain.values.size() < 256)
-            domain.values.push_back(random.Word());
-    }
-    domain.items = domain.values.size();
-    return domain;
+    return EveryWordOrSample(full,
+                             {-32768, -32767, -32766, -16385, -16384, -256, -255, -182, -181, -7, -5, -3, -2, -1,
+                              0,      1,      2,      3,      5,      7,    181,  182,  255,  256, 16383, 16384,
+                              32766,  32767},
+                             0x5EED0001, 256);
 }
+
+namespace {
+
+using TwoOperandStep = void (*)(const zekref::Build &, Number, Number, uint32_t, StatusWords *, uint32_t *);
+
+// One call of MUL or DIV (`which`, computed by the reference's `step`).
+void CheckTwoOperands(Worker &w, const char *what, int which, TwoOperandStep step, Number a, Number b,
+                      uint32_t destIsFloat, const Preset &preset)
+{
+    Operand ops[3] = {Op(a.value, a.isFloat), Op(b.value, b.isFloat), Op(0, destIsFloat)};
+    w.Arith(what, which, ops, 3, 2, preset,
+            [&](StatusWords *s, uint32_t *d) { step(kNative, a, b, destIsFloat, s, d); });
+}
+
+// Integer operands into a word Dest, a word Dest under the wrap select bit,
+// and a single Dest.
+void CheckIntoEachDest(Worker &w, const char *what, int which, TwoOperandStep step, uint32_t va, uint32_t vb,
+                       uint64_t presetKey)
+{
+    for (int variant = 0; variant < 3; ++variant)
+        CheckTwoOperands(w, what, which, step, {va, 0}, {vb, 0}, variant == 2 ? 1 : 0,
+                         PresetFor(presetKey, variant == 1));
+}
+
+} // namespace
 
 // The second operand's upper half carries the first's (MUL); Dest a word, a
 // word under the wrap select bit, and a single.
@@ -50,14 +65,8 @@ void CheckMUL(Worker &w, const Domain &domain, uint64_t item)
     for (int32_t b = -32768; b <= 32767; ++b) {
         const uint32_t va = Low(a, static_cast<uint32_t>(b) << 16);
         const uint32_t vb = Low(b, 0);
-        for (int variant = 0; variant < 3; ++variant) {
-            const uint32_t destIsFloat = variant == 2 ? 1 : 0;
-            Operand ops[3] = {Op(va, 0), Op(vb, 0), Op(0, destIsFloat)};
-            const Preset preset = PresetFor(static_cast<uint64_t>(a) * 65536 + static_cast<uint16_t>(b), variant == 1);
-            w.Arith("MUL", zekref::kMUL, ops, 3, 2, preset, [&](StatusWords *s, uint32_t *d) {
-                zekref::ComputeMUL(kNative, {va, 0}, {vb, 0}, destIsFloat, s, d);
-            });
-        }
+        CheckIntoEachDest(w, "MUL", zekref::kMUL, zekref::ComputeMUL, va, vb,
+                          static_cast<uint64_t>(a) * 65536 + static_cast<uint16_t>(b));
     }
 }
 
@@ -70,14 +79,8 @@ void CheckDIV(Worker &w, const Domain &domain, uint64_t item)
     for (int32_t b = -32768; b <= 32767; ++b) {
         const uint32_t va = Low(a, 0);
         const uint32_t vb = Low(b, 0xFFFF0000u);
-        for (int variant = 0; variant < 3; ++variant) {
-            const uint32_t destIsFloat = variant == 2 ? 1 : 0;
-            Operand ops[3] = {Op(va, 0), Op(vb, 0), Op(0, destIsFloat)};
-            const Preset preset = PresetFor(static_cast<uint64_t>(b) * 65536 + static_cast<uint16_t>(a), variant == 1);
-            w.Arith("DIV", zekref::kDIV, ops, 3, 2, preset, [&](StatusWords *s, uint32_t *d) {
-                zekref::ComputeDIV(kNative, {va, 0}, {vb, 0}, destIsFloat, s, d);
-            });
-        }
+        CheckIntoEachDest(w, "DIV", zekref::kDIV, zekref::ComputeDIV, va, vb,
+                          static_cast<uint64_t>(b) * 65536 + static_cast<uint16_t>(a));
         if (b < -1 || b > 1) {
             const int64_t nearest = zekref::NearestHalfUp(a, b);
             uint32_t d = 0;
@@ -243,18 +246,8 @@ void CheckFloats(Worker &w, const Domain &, uint64_t item)
         const uint32_t destIsFloat = random.Below(2);
         const bool wrap = random.Below(2) != 0;
         const Preset preset = PresetFor(random.Next(), wrap);
-        {
-            Operand ops[3] = {Op(n[0].value, n[0].isFloat), Op(n[1].value, n[1].isFloat), Op(0, destIsFloat)};
-            w.Arith("MUL", zekref::kMUL, ops, 3, 2, preset, [&](StatusWords *s, uint32_t *d) {
-                zekref::ComputeMUL(kNative, n[0], n[1], destIsFloat, s, d);
-            });
-        }
-        {
-            Operand ops[3] = {Op(n[0].value, n[0].isFloat), Op(n[1].value, n[1].isFloat), Op(0, destIsFloat)};
-            w.Arith("DIV", zekref::kDIV, ops, 3, 2, preset, [&](StatusWords *s, uint32_t *d) {
-                zekref::ComputeDIV(kNative, n[0], n[1], destIsFloat, s, d);
-            });
-        }
+        CheckTwoOperands(w, "MUL", zekref::kMUL, zekref::ComputeMUL, n[0], n[1], destIsFloat, preset);
+        CheckTwoOperands(w, "DIV", zekref::kDIV, zekref::ComputeDIV, n[0], n[1], destIsFloat, preset);
         CheckScalingOfNumbers(w, zekref::kSCL, n, destIsFloat);
         CheckScalingOfNumbers(w, zekref::kSCP, n, destIsFloat);
     }

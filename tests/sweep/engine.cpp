@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "random_values.h"
+
 using zekref::StatusWords;
 
 namespace {
@@ -68,6 +70,24 @@ void RunFamily(const Family &family, const Domain &domain, const std::vector<Mod
     }
     for (std::thread &t : running)
         t.join();
+}
+
+Domain EveryWordOrSample(bool full, std::vector<int32_t> listed, uint64_t seed, size_t sampleSize)
+{
+    Domain domain;
+    domain.full = full;
+    if (full) {
+        for (int32_t word = -32768; word <= 32767; ++word)
+            domain.values.push_back(word);
+    } else {
+        domain.values = std::move(listed);
+        Random random{seed};
+        while (domain.values.size() < sampleSize)
+            domain.values.push_back(random.Word());
+        domain.values.resize(sampleSize);
+    }
+    domain.items = domain.values.size();
+    return domain;
 }
 
 std::string Hex(uint64_t value)

@@ -29,6 +29,10 @@ struct Domain {
     std::vector<int32_t> values;
 };
 
+// Every 16-bit word (full), or a sample: the listed words, then random ones
+// from `seed` up to `sampleSize`.
+Domain EveryWordOrSample(bool full, std::vector<int32_t> listed, uint64_t seed, size_t sampleSize);
+
 class Worker;
 
 struct Family {

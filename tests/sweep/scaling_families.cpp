@@ -143,19 +143,8 @@ void CheckScaleIntegers(Worker &w, const Domain &, uint64_t item)
 // limits, small values and random ones.
 Domain SclSources(bool full)
 {
-    Domain domain;
-    domain.full = full;
-    if (full) {
-        for (int32_t s = -32768; s <= 32767; ++s)
-            domain.values.push_back(s);
-    } else {
-        domain.values = {-32768, -32767, -10000, -5000, -3, -1, 0, 1, 2, 3, 5000, 9999, 10000, 32767};
-        Random random{0x5C100001};
-        while (domain.values.size() < 16)
-            domain.values.push_back(random.Word());
-    }
-    domain.items = domain.values.size();
-    return domain;
+    return EveryWordOrSample(full, {-32768, -32767, -10000, -5000, -3, -1, 0, 1, 2, 3, 5000, 9999, 10000, 32767},
+                             0x5C100001, 16);
 }
 
 void CheckSCL(Worker &w, const Domain &domain, uint64_t item)
