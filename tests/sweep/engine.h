@@ -22,7 +22,8 @@
 inline const zekref::Build kNative{false};
 
 // What a family iterates over: `items` work items, handed to the workers one
-// at a time; `values` is the list the items index, when they index one.
+// at a time; `values` is the list the items index, when they index one;
+// `full` for the full sweep's sizes, else the sample's.
 struct Domain {
     bool full = false;
     uint64_t items = 0;
@@ -51,9 +52,9 @@ struct Tally {
     void Fail(const std::string &text);
 };
 
-// Runs `family` over `domain` on one thread per copy.  Without copies (a
-// count) every check is counted and none is made: no handler is called and
-// the reference computes nothing.
+// Runs `family` over `domain` on `threads` threads, thread t with copies[t].
+// Without copies (a count) every check is counted and none is made: no
+// handler is called and the reference computes nothing.
 void RunFamily(const Family &family, const Domain &domain, const std::vector<ModuleCopy *> &copies,
                unsigned threads, Tally *tally);
 
