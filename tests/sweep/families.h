@@ -1,0 +1,37 @@
+// The families of the sweep: for each, the domain it iterates over and its
+// check of one item (see the table in main.cpp).
+#ifndef ZEK_TESTS_SWEEP_FAMILIES_H
+#define ZEK_TESTS_SWEEP_FAMILIES_H
+
+#include "engine.h"
+
+// arithmetic_families.cpp
+Domain FirstOperands(bool full);
+void CheckMUL(Worker &w, const Domain &domain, uint64_t item);
+void CheckDIV(Worker &w, const Domain &domain, uint64_t item);
+Domain EveryWord(bool full);
+void CheckDDV(Worker &w, const Domain &domain, uint64_t item);
+Domain AbsSources(bool full);
+void CheckABS(Worker &w, const Domain &domain, uint64_t item);
+Domain RandomRuns(bool full); // 4096 runs of random cases, 256 in the sample
+void CheckFloats(Worker &w, const Domain &domain, uint64_t item);
+
+// bits_families.cpp
+void CheckBits(Worker &w, const Domain &domain, uint64_t item);
+Domain SqcGrid(bool full);
+void CheckSQC(Worker &w, const Domain &domain, uint64_t item);
+
+// scaling_families.cpp
+void CheckScaleIntegers(Worker &w, const Domain &domain, uint64_t item);
+Domain SclSources(bool full);
+void CheckSCL(Worker &w, const Domain &domain, uint64_t item);
+Domain SclPairs(bool full);
+void CheckSCLOffsets(Worker &w, const Domain &domain, uint64_t item);
+Domain ScpRangePairs(bool full);
+void CheckSCPRanges(Worker &w, const Domain &domain, uint64_t item);
+Domain ScpRandomRuns(bool full);
+void CheckSCPRandom(Worker &w, const Domain &domain, uint64_t item);
+// SCL or SCP of `n` (3 or 5 numbers as given), against the reference.
+void CheckScalingOfNumbers(Worker &w, int which, const zekref::Number *n, uint32_t destIsFloat);
+
+#endif
