@@ -216,7 +216,7 @@ bool ReadPeRelocations(const PeImage &image, std::vector<uint32_t> *targets, std
             if (type == kRelocAbsolute)
                 continue;
             if (type != kRelocHighLow)
-                return Refuse(error, "relocation type " + std::to_string(type));
+                return Refuse(error, std::string("relocation type ").append(std::to_string(type)));
             if (!PeHas(image, target, 4))
                 return Refuse(error, "relocation outside the image");
             targets->push_back(target);
