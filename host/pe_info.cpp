@@ -44,9 +44,9 @@ namespace {
 using namespace zekhost;
 
 const char *const kDirectoryNames[kPeDirectoryCount] = {
-    "export",       "import",    "resource",     "exception",        "security",
-    "base-reloc",   "debug",     "architecture", "global-pointer",   "tls",
-    "load-config",  "bound-import", "import-addresses", "delay-import", "runtime-header",
+    "export",      "import",       "resource",         "exception",    "security",
+    "base-reloc",  "debug",        "architecture",     "global-pointer", "tls",
+    "load-config", "bound-import", "import-addresses", "delay-import", "runtime-header",
     "reserved"};
 
 // A name as one token of a line.
