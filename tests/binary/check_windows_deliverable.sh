@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Checks the binary properties of the built Windows deliverable.
-#   check_windows_deliverable.sh <zek.qrb> <release version>
+#   check_windows_deliverable.sh <zek.qrb> <release version> <zek-pe-info command...>
+# The file's structure is read by zek-pe-info (our host's PE reader; the
+# command may start with its emulator), the code and the version resource by
+# the toolchain's objdump and windres.
 set -u
 module=$1
 version=$2
+pe_info=("${@:3}")
 source "$(dirname "$0")/../checks.sh"
 
 objdump=i686-w64-mingw32-objdump
@@ -12,168 +16,111 @@ if [ ! -f "$module" ]; then
   exit 1
 fi
 
-# --- Headers, directories, exports and the table, read from the file itself --
-structure=$(python3 - "$module" <<'EOF'
-import struct, sys, re
+# The lines of zek-pe-info's output that start with a word, and the value of
+# KEY=VALUE on a line.
+lines() { awk -v start="$1 " 'index($0, start) == 1' <<<"$info"; }
+value() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$2"; }
+# Whether the named section carries a flag word (code, execute, write, ...).
+section_has() { lines "section $1" | grep -qE " $2( |$)"; }
 
-data = open(sys.argv[1], 'rb').read()
-failures = 0
-def report(ok, text):
-    global failures
-    print(('ok    ' if ok else 'FAIL  ') + text)
-    failures += 0 if ok else 1
+# --- Headers, directories, exports and the table -------------------------------
+structure_checks() {
+  local header machine characteristics dll entry code names import_count dll_names
+  header=$(lines header)
+  machine=$(value machine "$header")
+  check "i386 machine ($machine)" '[ "$machine" = 0x014c ]'
+  check "PE32 optional header (magic $(value magic "$header"))" '[ "$(value magic "$header")" = 0x010b ]'
+  characteristics=$(value characteristics "$header")
+  check "executable DLL image (characteristics $characteristics)" \
+    '(( (characteristics & 0x2002) == 0x2002 ))'
 
-def u16(o): return struct.unpack_from('<H', data, o)[0]
-def u32(o): return struct.unpack_from('<I', data, o)[0]
+  # Nothing runs when the library is loaded.
+  entry=$(lines entry-point)
+  code=$(value code "$entry")
+  check "entry point 0 or one that only returns TRUE ($(value rva "$entry"))" \
+    '[ "$(value rva "$entry")" = 0x0 ] || [ "$code" = b801000000c20c00 ]'
+  dll=$(value dll-characteristics "$header")
+  check "marked as having no SEH handlers (DLL characteristics $dll)" '(( dll & 0x0400 ))'
+  check "no thread-local storage directory" '[ -z "$(lines "directory tls")" ]'
+  check "no load configuration directory" '[ -z "$(lines "directory load-config")" ]'
+  check "no exception or runtime header directory" \
+    '! lines directory | grep -qE "^directory (exception|runtime-header) "'
+  names=$(lines section | awk '{ print $2 }' | paste -sd ' ')
+  check "no .tls, .CRT, .ctors or .pdata section (sections: $names)" \
+    '! grep -qE "(^| )\.(tls|CRT|ctors|dtors|init|pdata)( |$)" <<<"$names"'
 
-if data[:2] != b'MZ' or data[u32(0x3C):u32(0x3C) + 4] != b'PE\0\0':
-    report(False, 'MZ and PE signatures')
-    sys.exit(1)
-pe = u32(0x3C)
-machine, nsections = u16(pe + 4), u16(pe + 6)
-optsize, characteristics = u16(pe + 20), u16(pe + 22)
-opt = pe + 24
-report(machine == 0x14C, 'i386 machine (0x%04x)' % machine)
-report(u16(opt) == 0x10B, 'PE32 optional header (magic 0x%04x)' % u16(opt))
-report(characteristics & 0x2000 and characteristics & 0x0002,
-       'executable DLL image (characteristics 0x%04x)' % characteristics)
-entry, base = u32(opt + 16), u32(opt + 28)
-ndirs = u32(opt + 92)
-dirs = [(u32(opt + 96 + 8 * i), u32(opt + 100 + 8 * i)) for i in range(ndirs)]
-dirs += [(0, 0)] * (16 - len(dirs))
+  # Imports: none.  The linker's import directory may hold its all-zero
+  # terminator alone, which names no DLL.
+  import_count=$(lines import | wc -l)
+  check "no import descriptor (found $import_count)" '[ "$import_count" -eq 0 ]'
+  check "no bound, delayed or address-table imports" \
+    '! lines directory | grep -qE "^directory (bound-import|delay-import|import-addresses) "'
+  dll_names=$(grep -aoiE '[A-Za-z0-9_.+-]*\.dll\b|kernel32|msvcr[t0-9]*|ucrtbase|api-ms-win' "$module" |
+              sort -u | paste -sd ' ')
+  check "no DLL named anywhere in the file (found: ${dll_names:-none})" '[ -z "$dll_names" ]'
 
-sections = []
-for i in range(nsections):
-    s = opt + optsize + 40 * i
-    name = data[s:s + 8].rstrip(b'\0').decode('latin-1')
-    vsize, va, rawsize, rawoff = u32(s + 8), u32(s + 12), u32(s + 16), u32(s + 20)
-    sections.append((name, va, vsize, rawoff, rawsize, u32(s + 36)))
+  # Exports: exactly the entry, its alias and the table, under their names.
+  local count exports roles entry_line alias_line entry_section table_line table_section
+  count=$(lines exported-addresses | awk '{ print $2 }')
+  check "three exported addresses (found $count)" '[ "$count" = 3 ]'
+  exports=$(lines export | awk '{ print $2 }' | sort | paste -sd ' ')
+  roles=$(lines export | sed 's/.* role=//' | sort | paste -sd ' ')
+  check "exports exactly the entry, its alias and the table (found: $exports)" \
+    '[ "$roles" = "entry entry-alias table" ]'
+  entry_line=$(lines export | grep ' role=entry$')
+  alias_line=$(lines export | grep ' role=entry-alias$')
+  check "the entry ${entry_line:+$(awk '{ print $2 }' <<<"$entry_line") }and its alias${alias_line:+ $(awk '{ print $2 }' <<<"$alias_line")} at the same address" \
+    '[ -n "$entry_line" ] && [ "$(value rva "$entry_line")" = "$(value rva "$alias_line")" ]'
+  entry_section=$(value section "$entry_line")
+  check "the entry lies in code (${entry_section:-nowhere})" \
+    'section_has "$entry_section" execute && section_has "$entry_section" code'
+  pass "no forwarded export (zek-pe-info refuses one)"
 
-def section_of(rva):
-    for sec in sections:
-        if sec[1] <= rva < sec[1] + max(sec[2], sec[4]):
-            return sec
-    return None
+  # The table: writable initialised data at the exported address, each row
+  # decoded by zek-pe-info through the record our host reads.
+  table_line=$(lines table)
+  table_section=$(value section "$table_line")
+  check "the table in writable data, not code (${table_section:-nowhere}, flags $(value flags "$(lines "section $table_section")"))" \
+    '[ -n "$table_line" ] && section_has "$table_section" write && section_has "$table_section" read &&
+     section_has "$table_section" initialised-data && ! section_has "$table_section" execute &&
+     ! section_has "$table_section" code'
+  check "the table has its $(value bytes "$table_line") bytes in the file" \
+    '[ "$(value in-file "$table_line")" = yes ]'
+  local rows mnemonics counts
+  rows=$(lines row)
+  mnemonics=$(sed 's/.* mnemonic=\([^ ]*\).*/\1/' <<<"$rows" | paste -sd ' ')
+  check "mnemonics in table order (found: $mnemonics)" \
+    '[ "$mnemonics" = "ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP -" ]'
+  check "the twelfth entry is all zero bytes" '[ "$(value zero "$(tail -n 1 <<<"$rows")")" = yes ]'
+  counts=$(sed 's/.* operands=\([^ ]*\).*/\1/' <<<"$rows" | paste -sd ' ')
+  check "one-byte operand counts ($counts)" '[ "$counts" = "2 2 2 3 3 2 6 4 4 4 2 0" ]'
+  check "reserved bytes zero" '! grep -v " reserved=0 " <<<"$rows" | grep -q .'
+  check "operand descriptors labelled, unused ones zero" \
+    '! grep -vE " labels=yes unused-zero=yes " <<<"$rows" | grep -q .'
+  # Every row but the last, the empty one that ends the table, has a handler.
+  local code_sections row handlers_ok=yes
+  code_sections=" $(lines section | awk '/ execute( |$)/ { print $2 }' | paste -sd ' ') "
+  while read -r row; do
+    [[ "$code_sections" == *" $(value handler-section "$row") "* ]] &&
+      [ "$(value relocated "$row")" = yes ] || handlers_ok=no
+  done < <(sed '$d' <<<"$rows")
+  check "every handler field points into code and is relocated with the image" \
+    '[ -n "$rows" ] && [ "$handlers_ok" = yes ]'
+}
 
-def file_offset(rva):
-    sec = section_of(rva)
-    if sec is None or rva - sec[1] >= sec[4]:
-        return None
-    return sec[3] + rva - sec[1]
-
-def cstring(rva):
-    o = file_offset(rva)
-    return None if o is None else data[o:data.index(b'\0', o)].decode('latin-1')
-
-CODE, EXECUTE, INIT_DATA, READ, WRITE = 0x20, 0x20000000, 0x40, 0x40000000, 0x80000000
-
-# Nothing runs when the library is loaded.
-trivial = False
-if entry != 0:
-    o = file_offset(entry)
-    trivial = o is not None and data[o:o + 8] == bytes.fromhex('b801000000c20c00')
-report(entry == 0 or trivial,
-       'entry point 0 or one that only returns TRUE (0x%x)' % entry)
-dllflags = u16(opt + 70)
-report(dllflags & 0x0400, 'marked as having no SEH handlers (DLL characteristics 0x%04x)' % dllflags)
-report(dirs[9] == (0, 0), 'no thread-local storage directory')
-report(dirs[10] == (0, 0), 'no load configuration directory')
-report(dirs[3] == (0, 0) and dirs[14] == (0, 0), 'no exception or runtime header directory')
-names = [sec[0] for sec in sections]
-report(not any(n in ('.tls', '.CRT', '.ctors', '.dtors', '.init', '.pdata') for n in names),
-       'no .tls, .CRT, .ctors or .pdata section (sections: %s)' % ' '.join(names))
-
-# Imports: none.  The linker's import directory may hold its all-zero
-# terminator alone, which names no DLL.
-irva, isize = dirs[1]
-descriptors = 0
-if isize:
-    o = file_offset(irva)
-    while o is not None and data[o:o + 20] != bytes(20):
-        descriptors += 1
-        o += 20
-report(descriptors == 0, 'no import descriptor (found %d)' % descriptors)
-report(dirs[11] == (0, 0) and dirs[12] == (0, 0) and dirs[13] == (0, 0),
-       'no bound, delayed or address-table imports')
-dll = sorted(set(m.decode('latin-1') for m in re.findall(
-    rb'[A-Za-z0-9_.+-]*\.dll\b|kernel32|msvcr[t0-9]*|ucrtbase|api-ms-win', data, re.I)))
-report(not dll, 'no DLL named anywhere in the file (found: %s)' % (' '.join(dll) or 'none'))
-
-# Exports: exactly the three names.
-erva, esize = dirs[0]
-exports = {}
-if esize:
-    e = file_offset(erva)
-    nfunc, nname = u32(e + 20), u32(e + 24)
-    funcs, namesrva, ords = file_offset(u32(e + 28)), file_offset(u32(e + 32)), file_offset(u32(e + 36))
-    for i in range(nname):
-        name = cstring(u32(namesrva + 4 * i))
-        exports[name] = u32(funcs + 4 * u16(ords + 2 * i))
-    report(nfunc == 3, 'three exported addresses (found %d)' % nfunc)
-expected = ['_FUNCTION_TABLE', '__main@8', '_main']
-report(sorted(exports) == expected, 'exports exactly %s (found: %s)' % (' '.join(expected), ' '.join(sorted(exports))))
-main, alias, table = exports.get('_main'), exports.get('__main@8'), exports.get('_FUNCTION_TABLE')
-report(main is not None and main == alias, '_main and __main@8 at the same address')
-sec = section_of(main) if main else None
-report(sec is not None and sec[5] & EXECUTE and sec[5] & CODE,
-       '_main lies in code (%s)' % (sec[0] if sec else 'nowhere'))
-report(not any(erva <= rva < erva + esize for rva in exports.values()), 'no forwarded export')
-
-# The table: 2064 bytes of writable initialised data at the exported address.
-SIZE, ENTRY = 2064, 172
-sec = section_of(table) if table else None
-flags = sec[5] if sec else 0
-report(sec is not None and flags & WRITE and flags & READ and flags & INIT_DATA
-       and not flags & (EXECUTE | CODE),
-       '_FUNCTION_TABLE in writable data, not code (%s, flags 0x%08x)' % (sec[0] if sec else 'nowhere', flags))
-report(sec is not None and table + SIZE <= sec[1] + min(sec[2], sec[4]),
-       '_FUNCTION_TABLE has its 2064 bytes in the file')
-
-rrva, rsize = dirs[5]
-relocated = set()
-o = file_offset(rrva) if rsize else None
-end = o + rsize if o is not None else 0
-while o is not None and o + 8 <= end:
-    page, block = u32(o), u32(o + 4)
-    if block < 8:
-        break
-    for k in range(8, block, 2):
-        word = u16(o + k)
-        if word >> 12 == 3:
-            relocated.add(page + (word & 0xFFF))
-    o += block
-
-t = file_offset(table) if table else None
-if t is not None and t + SIZE <= len(data):
-    rows = [data[t + ENTRY * i:t + ENTRY * (i + 1)] for i in range(12)]
-    mnemonics = [re.sub(r'[^ -~]', '?', r[:16].rstrip(b'\0').decode('latin-1')) for r in rows]
-    want = ['ABS', 'DCD', 'DDV', 'DIV', 'MUL', 'ENC', 'SCP', 'SCL', 'SQCW', 'SQCF', 'SWP', '']
-    report(mnemonics == want, 'mnemonics at 172-byte steps (found: %s)' % ' '.join(mnemonics[:11]))
-    report(rows[11] == bytes(ENTRY), 'the twelfth entry is all zero bytes')
-    counts = [r[54] for r in rows]
-    report(counts == [2, 2, 2, 3, 3, 2, 6, 4, 4, 4, 2, 0], 'one-byte operand counts at byte 54 (%s)' % counts)
-    report(all(r[52:54] == b'\0\0' for r in rows), 'reserved bytes 52-53 zero')
-    labels_ok = all(r[55 + 13 * k] != 0 for r, c in zip(rows, counts) for k in range(c))
-    unused_zero = all(r[55 + 13 * c:] == bytes(ENTRY - 55 - 13 * c) for r, c in zip(rows, counts))
-    report(labels_ok and unused_zero, 'operand descriptors from byte 55, 13 bytes each, unused ones zero')
-    handlers_ok = True
-    for i, r in enumerate(rows[:11]):
-        va = struct.unpack_from('<I', r, 48)[0]
-        hs = section_of(va - base) if va >= base else None
-        handlers_ok &= hs is not None and bool(hs[5] & EXECUTE) and (table + ENTRY * i + 48) in relocated
-    report(handlers_ok, 'every handler field points into code and is relocated with the image')
-sys.exit(1 if failures else 0)
-EOF
-)
-structure_status=$?
-printf '%s\n' "$structure"
-failures=$((failures + $(grep -c '^FAIL' <<<"$structure")))
-[ $structure_status -eq 0 ] || [ "$(grep -c '^FAIL' <<<"$structure")" -ne 0 ] || fail "PE structure readable"
+if info=$("${pe_info[@]}" "$module" 2>&1); then
+  structure_checks
+else
+  fail "zek-pe-info reads the file ($info)"
+fi
 
 # --- Cross-check the exports with the toolchain's own reader ------------------
 private=$($objdump -p "$module")
-listed=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$private" | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
-check "objdump lists the exports _FUNCTION_TABLE __main@8 _main (found: $listed)" '[ "$listed" = "_FUNCTION_TABLE __main@8 _main " ]'
+listed=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$private" | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort | paste -sd ' ')
+# The names zek-pe-info found for the entry, its alias and the table.
+interface_names=$(lines export | grep -v ' role=none$' | awk '{ print $2 }' | sort | paste -sd ' ')
+check "objdump lists the exports ${interface_names:-of the interface} (found: $listed)" \
+  '[ -n "$listed" ] && [ "$listed" = "$interface_names" ]'
 check "objdump reads no imported DLL" '! sed -n "/The Import Tables/,/Export Tables/p" <<<"$private" | grep -qiE "DLL Name:|\.dll"'
 
 # --- The code ------------------------------------------------------------------
