@@ -1,7 +1,6 @@
 #include "simulator.h"
 
 #include "cost.h"
-#include "src/frame/math_status.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -18,17 +17,11 @@ namespace {
 // 255 of a file and SWP rewrite up to 128 words, wherever the file starts.
 constexpr uint32_t kGuardBytes = 512;
 
-enum : int { kFlagsWord = 0, kSelectWord = 2, kMathLowWord = 6, kMathHighWord = 7, kFaultWord = 10 };
-
 std::string StatusBits(uint16_t status)
 {
     std::string text;
-    static const struct {
-        uint16_t mask;
-        const char *name;
-    } kBits[] = {{0x8000, "enable"}, {0x2000, "done"}, {0x0800, "error"}, {0x0100, "found"}};
-    for (const auto &bit : kBits) {
-        if (status & bit.mask)
+    for (const ControlBit &bit : kControlBits) {
+        if (status & (1u << bit.number))
             text += (text.empty() ? "" : " ") + std::string(bit.name);
     }
     return text;
@@ -38,7 +31,7 @@ std::string StatusBits(uint16_t status)
 // math status block.
 bool IsProgramMode(int32_t mode)
 {
-    return mode == 0 || mode == 1; // REM_PROG, PROG
+    return mode == kModeRemoteProgram || mode == kModeProgram;
 }
 
 // The instructions that do nothing while the module holds no math status.
@@ -237,9 +230,9 @@ bool Simulator::ReadBit(const DataRef &ref)
 {
     uint16_t word;
     switch (ref.status) {
-    case StatusItem::Flags: word = host_.StatusWord(kFlagsWord); break;
-    case StatusItem::OverflowSelect: word = host_.StatusWord(kSelectWord); break;
-    case StatusItem::Fault: word = host_.StatusWord(kFaultWord); break;
+    case StatusItem::Flags: word = host_.StatusWord(kStatusFlagsWord); break;
+    case StatusItem::OverflowSelect: word = host_.StatusWord(kStatusSelectWord); break;
+    case StatusItem::Fault: word = host_.StatusWord(kStatusFaultWord); break;
     default: word = host_.Word(WordOffset(ref)); break;
     }
     return (word >> ref.bit) & 1u;
@@ -252,9 +245,9 @@ void Simulator::WriteBit(const DataRef &ref, bool value)
         return static_cast<uint16_t>(value ? (word | mask) : (word & ~mask));
     };
     switch (ref.status) {
-    case StatusItem::Flags: host_.SetStatusWord(kFlagsWord, update(host_.StatusWord(kFlagsWord))); break;
-    case StatusItem::OverflowSelect: host_.SetStatusWord(kSelectWord, update(host_.StatusWord(kSelectWord))); break;
-    case StatusItem::Fault: host_.SetStatusWord(kFaultWord, update(host_.StatusWord(kFaultWord))); break;
+    case StatusItem::Flags: host_.SetStatusWord(kStatusFlagsWord, update(host_.StatusWord(kStatusFlagsWord))); break;
+    case StatusItem::OverflowSelect: host_.SetStatusWord(kStatusSelectWord, update(host_.StatusWord(kStatusSelectWord))); break;
+    case StatusItem::Fault: host_.SetStatusWord(kStatusFaultWord, update(host_.StatusWord(kStatusFaultWord))); break;
     default: host_.SetWord(WordOffset(ref), update(host_.Word(WordOffset(ref)))); break;
     }
 }
@@ -275,7 +268,7 @@ void Simulator::Apply(const Assignment &assignment, std::vector<std::string> *to
     }
     switch (target.status) {
     case StatusItem::Flags:
-        host_.SetStatusWord(kFlagsWord, static_cast<uint16_t>(assignment.values[0].integer));
+        host_.SetStatusWord(kStatusFlagsWord, static_cast<uint16_t>(assignment.values[0].integer));
         return;
     case StatusItem::MathRegister:
         host_.SetMathRegister(static_cast<int32_t>(static_cast<uint32_t>(assignment.values[0].integer)));
@@ -354,10 +347,10 @@ std::vector<Change> Simulator::Changes(const std::vector<uint8_t> &before)
 StatusView Simulator::Status()
 {
     StatusView view;
-    view.flags = host_.StatusWord(kFlagsWord);
-    view.low = host_.StatusWord(kMathLowWord);
-    view.high = host_.StatusWord(kMathHighWord);
-    view.fault = (host_.StatusWord(kFaultWord) & 0x4000) != 0;
+    view.flags = host_.StatusWord(kStatusFlagsWord);
+    view.low = host_.StatusWord(kStatusMathLowWord);
+    view.high = host_.StatusWord(kStatusMathHighWord);
+    view.fault = (host_.StatusWord(kStatusFaultWord) & kFaultOverflowBit) != 0;
     return view;
 }
 
@@ -466,8 +459,8 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
         Warn(index, "file-overrun", overrun, warnings);
 
     const size_t requests = host_.StatusRequests();
-    const uint16_t mathLow = host_.StatusWord(kMathLowWord);
-    const uint16_t mathHigh = host_.StatusWord(kMathHighWord);
+    const uint16_t mathLow = host_.StatusWord(kStatusMathLowWord);
+    const uint16_t mathHigh = host_.StatusWord(kStatusMathHighWord);
     std::vector<Operand> operands;
     for (const OperandSpec &spec : rung.operands)
         operands.push_back(MakeOperand(spec));
@@ -494,9 +487,9 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
              warnings);
     const bool wordDest = !rung.operands.back().isLiteral &&
                           program_.data[static_cast<size_t>(rung.operands.back().ref.decl)].kind != DataKind::Single;
-    if (host_.StatusWord(kMathLowWord) != mathLow || host_.StatusWord(kMathHighWord) != mathHigh ||
+    if (host_.StatusWord(kStatusMathLowWord) != mathLow || host_.StatusWord(kStatusMathHighWord) != mathHigh ||
         mnemonic == "DDV" || (mnemonic == "DIV" && wordDest) ||
-        (mnemonic == "MUL" && wordDest && (host_.StatusWord(kFlagsWord) & kFlagOverflow)))
+        (mnemonic == "MUL" && wordDest && (host_.StatusWord(kStatusFlagsWord) & kFlagOverflow)))
         mathWritten_ = true;
 }
 
@@ -548,7 +541,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 event.result = host_.SetMode(step.number);
                 if (IsProgramMode(step.number))
                     statusHeld_ = false;
-                if (host_.StatusRequests() > requests && host_.statusServiceGivesBlock && event.result == 0)
+                if (host_.StatusRequests() > requests && host_.statusServiceGivesBlock && event.result == kResultOk)
                     statusHeld_ = true;
             }
             mode_ = step.number;
