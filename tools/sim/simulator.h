@@ -1,6 +1,7 @@
 // Runs a parsed program on a loaded module through our host: checks each rung
-// against the module's own definition table, then carries out the steps and
-// records what each one did.
+// against the module's own definition table (check.cpp), then carries out the
+// steps and records what each one did (simulator.cpp), with warnings where a
+// controller would go wrong unseen (warnings.cpp).
 #ifndef ZEK_SIM_SIMULATOR_H
 #define ZEK_SIM_SIMULATOR_H
 
