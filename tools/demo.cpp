@@ -13,11 +13,13 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/command_line.h"
+#include "tools/flag_letters.h"
 
 #include "host/host.h"
 #include "host/module_version.h"
 
 using zekhost::ModuleHost;
+using zektools::FlagLetters;
 
 namespace {
 
@@ -46,31 +48,21 @@ void ListTable(ModuleHost &host)
     }
 }
 
-std::string FlagLetters(uint16_t flags)
-{
-    std::string letters;
-    letters += flags & 0x0001 ? 'C' : '-';
-    letters += flags & 0x0002 ? 'V' : '-';
-    letters += flags & 0x0004 ? 'Z' : '-';
-    letters += flags & 0x0008 ? 'S' : '-';
-    return letters;
-}
-
 // One instruction of each family, with the status block held.
 void RunInstructions(ModuleHost &host)
 {
     const uint32_t dest = ModuleHost::kUserDataOffset;
-    host.SetStatusWord(0, 0);
+    host.SetStatusWord(kStatusFlagsWord, 0);
 
     host.CallHandler("MUL", 1, {ModuleHost::IntegerOperand(300), ModuleHost::IntegerOperand(300),
                                 host.WordDest(dest)});
     printf("  MUL 300 x 300 -> Dest %d, flags %s, math register 0x%04X:0x%04X (%d), fault %s\n",
-           static_cast<int16_t>(host.Word(dest)), FlagLetters(host.StatusWord(0)).c_str(),
-           host.StatusWord(7), host.StatusWord(6), host.MathRegister(),
-           host.StatusWord(10) & 0x4000 ? "set" : "clear");
+           static_cast<int16_t>(host.Word(dest)), FlagLetters(host.StatusWord(kStatusFlagsWord)).c_str(),
+           host.StatusWord(kStatusMathHighWord), host.StatusWord(kStatusMathLowWord), host.MathRegister(),
+           host.StatusWord(kStatusFaultWord) & kFaultOverflowBit ? "set" : "clear");
     host.CallHandler("DDV", 1, {ModuleHost::IntegerOperand(7), host.WordDest(dest)});
     printf("  DDV math register / 7 -> Dest %d, flags %s\n", static_cast<int16_t>(host.Word(dest)),
-           FlagLetters(host.StatusWord(0)).c_str());
+           FlagLetters(host.StatusWord(kStatusFlagsWord)).c_str());
 
     host.CallHandler("SCP", 1,
                      {ModuleHost::IntegerOperand(4000), ModuleHost::IntegerOperand(0),
@@ -79,7 +71,7 @@ void RunInstructions(ModuleHost &host)
     printf("  SCP 4000 in 0..4095 onto 0..32767 -> Output %d\n", static_cast<int16_t>(host.Word(dest)));
 
     host.CallHandler("ENC", 1, {ModuleHost::IntegerOperand(0x0100), host.WordDest(dest)});
-    printf("  ENC 0x0100 -> Dest %u, flags %s\n", host.Word(dest), FlagLetters(host.StatusWord(0)).c_str());
+    printf("  ENC 0x0100 -> Dest %u, flags %s\n", host.Word(dest), FlagLetters(host.StatusWord(kStatusFlagsWord)).c_str());
 }
 
 const char kUsage[] =
@@ -122,7 +114,8 @@ int main(int argc, char **argv)
     ListTable(host);
     printf("  Init (options 0): %d\n", host.Init(0));
     ShowMessages(host);
-    printf("  SetMode PROG -> RUN: %d\n", host.SetMode(4));
+    printf("  SetMode %s -> %s: %d\n", kModeNames[kModeProgram - kModeFault], kModeNames[kModeRun - kModeFault],
+           host.SetMode(kModeRun));
     ShowMessages(host);
     RunInstructions(host);
     return 0;

@@ -44,6 +44,13 @@ enum class StatusItem { None, Flags, OverflowSelect, MathRegister, Fault };
 // Fields of a control element.
 enum ControlField { kControlStatus = 0, kControlLength = 1, kControlPosition = 2 };
 
+// The bits of a control element's status word that a program names.
+struct ControlBit {
+    const char *name;
+    int number;
+};
+inline constexpr ControlBit kControlBits[] = {{"enable", 15}, {"done", 13}, {"error", 11}, {"found", 8}};
+
 // A reference to controller data: a whole declaration, one word of it (a
 // file element or a control field), or one bit of such a word; or a status
 // item.
@@ -141,6 +148,8 @@ const std::vector<std::string> &ReservedWords();
 // The mode names a program may use, with their numbers.
 bool ModeNumber(const std::string &name, int32_t *mode);
 std::string ModeName(int32_t mode);
+// All of them: "FAULT, REM_PROG, ... or REM_RUN".
+std::string ModeList();
 
 // The shortest decimal text that reads back as the same single: "8.1",
 // "0.33333334", "32768.0", "1e+20", "-0.0", "inf", "nan".

@@ -1,13 +1,12 @@
 // The words and texts of the simulator's programs and reports: kind and
-// mode names, the reserved words, numbers as text, and problems made
-// printable (control and non-UTF-8 bytes escaped, long words cut).
+// mode names, the reserved words, and problems made printable (control and
+// non-UTF-8 bytes escaped, long words cut).
 #include "program.h"
 
-#include <math.h>
 #include <stdio.h>
-#include <string.h>
 
-#include <algorithm>
+#include "src/interface/host_interface.h"
+#include "tokens.h"
 
 namespace zeksim {
 
@@ -100,20 +99,12 @@ std::string FormatProblem(const std::string &path, const Problem &problem)
     return text;
 }
 
-namespace {
-
-const char *const kModeNames[] = {"FAULT", "REM_PROG", "PROG", "TEST", "REM_TEST", "RUN", "REM_RUN"};
-
-} // namespace
-
 bool ModeNumber(const std::string &name, int32_t *mode)
 {
-    std::string upper;
-    for (char c : name)
-        upper += static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    for (int i = 0; i < 7; ++i) {
-        if (upper == kModeNames[i]) {
-            *mode = i - 1;
+    const std::string upper = Upper(name);
+    for (int32_t number = kModeFault; number <= kModeRemoteRun; ++number) {
+        if (upper == kModeNames[number - kModeFault]) {
+            *mode = number;
             return true;
         }
     }
@@ -122,9 +113,20 @@ bool ModeNumber(const std::string &name, int32_t *mode)
 
 std::string ModeName(int32_t mode)
 {
-    if (mode >= -1 && mode <= 5)
-        return kModeNames[mode + 1];
+    if (mode >= kModeFault && mode <= kModeRemoteRun)
+        return kModeNames[mode - kModeFault];
     return std::to_string(mode);
+}
+
+std::string ModeList()
+{
+    std::string list;
+    for (int32_t number = kModeFault; number <= kModeRemoteRun; ++number) {
+        if (number > kModeFault)
+            list += number == kModeRemoteRun ? " or " : ", ";
+        list += kModeNames[number - kModeFault];
+    }
+    return list;
 }
 
 const std::vector<std::string> &ReservedWords()
@@ -135,55 +137,6 @@ const std::vector<std::string> &ReservedWords()
         "flags", "overflow-select", "math-register", "fault", "auto-acquire",
     };
     return words;
-}
-
-std::string SingleText(float value)
-{
-    if (isnan(value))
-        return "nan";
-    if (isinf(value))
-        return value < 0 ? "-inf" : "inf";
-    if (value == 0.0f)
-        return signbit(value) ? "-0.0" : "0.0";
-    // The fewest significant digits that read back as the same single.
-    char digits[64];
-    int precision = 1;
-    for (; precision < 9; ++precision) {
-        snprintf(digits, sizeof digits, "%.*e", precision - 1, static_cast<double>(value));
-        if (strtof(digits, nullptr) == value)
-            break;
-    }
-    snprintf(digits, sizeof digits, "%.*e", precision - 1, static_cast<double>(value));
-    // digits: [-]d[.ddd]e[+-]xx; lay it out in fixed notation where that stays short.
-    std::string text = digits;
-    const bool negative = text[0] == '-';
-    if (negative)
-        text.erase(0, 1);
-    const size_t e = text.find('e');
-    const int exponent = atoi(text.c_str() + e + 1);
-    std::string mantissa = text.substr(0, e);
-    mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
-    std::string result;
-    if (exponent >= -5 && exponent < 9) {
-        if (exponent < 0) {
-            result = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + mantissa;
-        } else if (static_cast<size_t>(exponent) + 1 >= mantissa.size()) {
-            result = mantissa + std::string(static_cast<size_t>(exponent) + 1 - mantissa.size(), '0') + ".0";
-        } else {
-            result = mantissa.substr(0, static_cast<size_t>(exponent) + 1) + "." +
-                     mantissa.substr(static_cast<size_t>(exponent) + 1);
-        }
-    } else {
-        result = mantissa.substr(0, 1);
-        if (mantissa.size() > 1)
-            result.append(".").append(mantissa, 1);
-        char tail[16];
-        snprintf(tail, sizeof tail, "e%+d", exponent);
-        result += tail;
-    }
-    if (negative)
-        result.insert(0, 1, '-');
-    return result;
 }
 
 } // namespace zeksim

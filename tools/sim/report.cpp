@@ -154,17 +154,6 @@ std::string VersionLine(const std::string &moduleVersion)
     return "module version: " + (moduleVersion.empty() ? std::string("no version") : moduleVersion) + "\n";
 }
 
-std::string FlagLetters(uint16_t flags)
-{
-    std::string letters = "----";
-    const char names[] = "CVZS";
-    for (int bit = 0; bit < 4; ++bit) {
-        if (flags & (1u << bit))
-            letters[static_cast<size_t>(bit)] = names[bit];
-    }
-    return letters;
-}
-
 namespace {
 
 std::string ScanHeader(const Event &event)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "simulator.h"
+#include "tools/flag_letters.h"
 
 namespace zeksim {
 
@@ -21,7 +22,7 @@ std::string JsonReport(const std::vector<Event> &events, const std::string &modu
 std::string VersionLine(const std::string &moduleVersion);
 
 // "-V-S": carry, overflow, zero, sign; a letter where the flag is set.
-std::string FlagLetters(uint16_t flags);
+using zektools::FlagLetters;
 
 } // namespace zeksim
 

@@ -1,7 +1,6 @@
 #include "simulator.h"
 
 #include "cost.h"
-#include "src/frame/math_status.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -18,17 +17,11 @@ namespace {
 // 255 of a file and SWP rewrite up to 128 words, wherever the file starts.
 constexpr uint32_t kGuardBytes = 512;
 
-enum : int { kFlagsWord = 0, kSelectWord = 2, kMathLowWord = 6, kMathHighWord = 7, kFaultWord = 10 };
-
 std::string StatusBits(uint16_t status)
 {
     std::string text;
-    static const struct {
-        uint16_t mask;
-        const char *name;
-    } kBits[] = {{0x8000, "enable"}, {0x2000, "done"}, {0x0800, "error"}, {0x0100, "found"}};
-    for (const auto &bit : kBits) {
-        if (status & bit.mask)
+    for (const ControlBit &bit : kControlBits) {
+        if (status & (1u << bit.number))
             text += (text.empty() ? "" : " ") + std::string(bit.name);
     }
     return text;
@@ -38,7 +31,7 @@ std::string StatusBits(uint16_t status)
 // math status block.
 bool IsProgramMode(int32_t mode)
 {
-    return mode == 0 || mode == 1; // REM_PROG, PROG
+    return mode == kModeRemoteProgram || mode == kModeProgram;
 }
 
 // The instructions that do nothing while the module holds no math status.
@@ -49,13 +42,6 @@ bool NeedsMathStatus(const std::string &mnemonic)
 }
 
 } // namespace
-
-std::string FormatWarning(const std::string &path, const Warning &warning)
-{
-    const std::string scan = warning.scan > 0 ? ", scan " + std::to_string(warning.scan) : "";
-    return Printable(path, false) + ":" + std::to_string(warning.line) + ": warning: rung " +
-           std::to_string(warning.rung) + scan + ": " + Printable(warning.message, false);
-}
 
 DataArea HostDataArea()
 {
@@ -103,130 +89,6 @@ size_t Simulator::NameWidth() const
     return width;
 }
 
-bool Simulator::CheckOperand(const Rung &rung, size_t index, const zekhost::TableRow &row,
-                             std::vector<Problem> *problems)
-{
-    const OperandSpec &spec = rung.operands[index];
-    const zekhost::OperandDescriptor &descriptor = row.operands[index];
-    const uint16_t code = descriptor.typeCode;
-
-    std::string expected;
-    switch (code) {
-    case kTypeWordIn: expected = "a word, a file element, a control field or an integer (-32768..65535)"; break;
-    case kTypeWordOut: expected = "a word, a file element or a control field"; break;
-    case kTypeNumberIn: expected = "a word, a single, or a number (an integer -32768..32767, or a single such as 2.5)"; break;
-    case kTypeNumberOut: expected = "a word or a single"; break;
-    case kTypeWordFile: expected = "a file"; break;
-    case kTypeControl: expected = "a control element"; break;
-    default: break;
-    }
-
-    char where[160];
-    snprintf(where, sizeof where, "%s operand %zu (%s %s)", rung.mnemonic.c_str(), index + 1,
-             descriptor.label.c_str(), zekhost::TypeCodeName(code));
-    auto fail = [&](const std::string &got) {
-        problems->push_back({rung.line, spec.column, std::string(where) + " expects " + expected + ", got " + got});
-        return false;
-    };
-    if (expected.empty()) {
-        char text[64];
-        snprintf(text, sizeof text, "0x%02X", code);
-        problems->push_back({rung.line, spec.column, std::string(where) + " has the type code " + text +
-                                                         ", which the simulator cannot supply"});
-        return false;
-    }
-
-    if (spec.isLiteral) {
-        const Literal &literal = spec.literal;
-        if (code != kTypeWordIn && code != kTypeNumberIn)
-            return fail("the literal " + literal.text);
-        if (literal.isSingle) {
-            if (code == kTypeWordIn)
-                return fail("the single " + literal.text);
-            return true;
-        }
-        const int64_t low = code == kTypeWordIn ? -32768 : (literal.unsignedForm ? 0 : -32768);
-        const int64_t high = code == kTypeWordIn || literal.unsignedForm ? 65535 : 32767;
-        if (literal.integer < low || literal.integer > high)
-            return fail(literal.text + ", which is out of range");
-        return true;
-    }
-
-    const DataRef &ref = spec.ref;
-    if (ref.status != StatusItem::None)
-        return fail(ref.text + ", which is part of the math status, not controller data");
-    if (ref.bit >= 0)
-        return fail("the bit " + ref.text);
-    const Declaration &d = program_.data[static_cast<size_t>(ref.decl)];
-    const bool wordLike = d.kind == DataKind::Word || ref.element >= 0;
-    std::string got = std::string(KindName(d.kind)) + " " + ref.text;
-    if (d.kind == DataKind::File && ref.element >= 0)
-        got = "the file element " + ref.text;
-    else if (d.kind == DataKind::Control && ref.element >= 0)
-        got = "the control field " + ref.text;
-    switch (code) {
-    case kTypeWordIn:
-    case kTypeWordOut:
-        return wordLike ? true : fail(got);
-    case kTypeNumberIn:
-    case kTypeNumberOut:
-        return wordLike || d.kind == DataKind::Single ? true : fail(got);
-    case kTypeWordFile:
-        if (d.kind != DataKind::File || ref.element >= 0)
-            return fail(got);
-        if (d.words > descriptor.maxElements && !d.rejected) {
-            problems->push_back({rung.line, spec.column,
-                                 std::string(where) + " takes a file of at most " +
-                                     std::to_string(descriptor.maxElements) + " words, got " + d.name +
-                                     " of " + std::to_string(d.words)});
-            return false;
-        }
-        return true;
-    case kTypeControl:
-        return d.kind == DataKind::Control && ref.element < 0 ? true : fail(got);
-    default:
-        return false;
-    }
-}
-
-bool Simulator::Check(std::vector<Problem> *problems)
-{
-    const std::vector<zekhost::TableRow> rows = host_.Rows();
-    const size_t before = problems->size();
-    bound_.clear();
-    for (const Rung &rung : program_.rungs) {
-        BoundRung bound;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].mnemonic == rung.mnemonic)
-                bound.row = static_cast<int>(i);
-        }
-        bound_.push_back(bound);
-        if (bound.row < 0) {
-            std::string known;
-            for (const zekhost::TableRow &row : rows)
-                known += (known.empty() ? "" : " ") + row.mnemonic;
-            problems->push_back({rung.line, rung.column, "unknown instruction '" + rung.mnemonic +
-                                                             "' (the module has: " + known + ")"});
-            continue;
-        }
-        const zekhost::TableRow &row = rows[static_cast<size_t>(bound.row)];
-        if (static_cast<int>(rung.operands.size()) != row.operandCount) {
-            std::string labels;
-            for (int k = 0; k < row.operandCount; ++k)
-                labels += (k ? ", " : "") + row.operands[static_cast<size_t>(k)].label;
-            problems->push_back({rung.line, rung.column,
-                                 rung.mnemonic + " expects " + std::to_string(row.operandCount) +
-                                     " operands (" + labels + "), got " + std::to_string(rung.operands.size())});
-            continue;
-        }
-        for (size_t k = 0; k < rung.operands.size(); ++k)
-            CheckOperand(rung, k, row, problems);
-    }
-    std::stable_sort(problems->begin() + static_cast<long>(before), problems->end(),
-                     [](const Problem &a, const Problem &b) { return a.line < b.line; });
-    return problems->size() == before;
-}
-
 uint32_t Simulator::WordOffset(const DataRef &ref) const
 {
     const Declaration &d = program_.data[static_cast<size_t>(ref.decl)];
@@ -237,9 +99,9 @@ bool Simulator::ReadBit(const DataRef &ref)
 {
     uint16_t word;
     switch (ref.status) {
-    case StatusItem::Flags: word = host_.StatusWord(kFlagsWord); break;
-    case StatusItem::OverflowSelect: word = host_.StatusWord(kSelectWord); break;
-    case StatusItem::Fault: word = host_.StatusWord(kFaultWord); break;
+    case StatusItem::Flags: word = host_.StatusWord(kStatusFlagsWord); break;
+    case StatusItem::OverflowSelect: word = host_.StatusWord(kStatusSelectWord); break;
+    case StatusItem::Fault: word = host_.StatusWord(kStatusFaultWord); break;
     default: word = host_.Word(WordOffset(ref)); break;
     }
     return (word >> ref.bit) & 1u;
@@ -252,9 +114,9 @@ void Simulator::WriteBit(const DataRef &ref, bool value)
         return static_cast<uint16_t>(value ? (word | mask) : (word & ~mask));
     };
     switch (ref.status) {
-    case StatusItem::Flags: host_.SetStatusWord(kFlagsWord, update(host_.StatusWord(kFlagsWord))); break;
-    case StatusItem::OverflowSelect: host_.SetStatusWord(kSelectWord, update(host_.StatusWord(kSelectWord))); break;
-    case StatusItem::Fault: host_.SetStatusWord(kFaultWord, update(host_.StatusWord(kFaultWord))); break;
+    case StatusItem::Flags: host_.SetStatusWord(kStatusFlagsWord, update(host_.StatusWord(kStatusFlagsWord))); break;
+    case StatusItem::OverflowSelect: host_.SetStatusWord(kStatusSelectWord, update(host_.StatusWord(kStatusSelectWord))); break;
+    case StatusItem::Fault: host_.SetStatusWord(kStatusFaultWord, update(host_.StatusWord(kStatusFaultWord))); break;
     default: host_.SetWord(WordOffset(ref), update(host_.Word(WordOffset(ref)))); break;
     }
 }
@@ -275,7 +137,7 @@ void Simulator::Apply(const Assignment &assignment, std::vector<std::string> *to
     }
     switch (target.status) {
     case StatusItem::Flags:
-        host_.SetStatusWord(kFlagsWord, static_cast<uint16_t>(assignment.values[0].integer));
+        host_.SetStatusWord(kStatusFlagsWord, static_cast<uint16_t>(assignment.values[0].integer));
         return;
     case StatusItem::MathRegister:
         host_.SetMathRegister(static_cast<int32_t>(static_cast<uint32_t>(assignment.values[0].integer)));
@@ -354,10 +216,10 @@ std::vector<Change> Simulator::Changes(const std::vector<uint8_t> &before)
 StatusView Simulator::Status()
 {
     StatusView view;
-    view.flags = host_.StatusWord(kFlagsWord);
-    view.low = host_.StatusWord(kMathLowWord);
-    view.high = host_.StatusWord(kMathHighWord);
-    view.fault = (host_.StatusWord(kFaultWord) & 0x4000) != 0;
+    view.flags = host_.StatusWord(kStatusFlagsWord);
+    view.low = host_.StatusWord(kStatusMathLowWord);
+    view.high = host_.StatusWord(kStatusMathHighWord);
+    view.fault = (host_.StatusWord(kStatusFaultWord) & kFaultOverflowBit) != 0;
     return view;
 }
 
@@ -375,66 +237,6 @@ uint16_t Simulator::OperandWord(const OperandSpec &spec)
     if (spec.isLiteral)
         return static_cast<uint16_t>(static_cast<uint64_t>(spec.literal.integer) & 0xFFFFu);
     return host_.Word(WordOffset(spec.ref));
-}
-
-// The data in bytes [first, end): declared names where there are some,
-// @0xOFFSET for words outside every declaration.
-std::string Simulator::NamesAt(uint32_t first, uint32_t end) const
-{
-    constexpr size_t kShown = 6;
-    std::vector<std::string> names;
-    for (uint32_t offset = first; offset < end; offset += 2) {
-        std::string name;
-        for (const Cell &cell : cells_) {
-            const uint32_t size = cell.isSingle ? 4 : 2;
-            if (offset < cell.offset + size && cell.offset < offset + 2) {
-                name = cell.name;
-                break;
-            }
-        }
-        if (name.empty()) {
-            char text[16];
-            snprintf(text, sizeof text, "@0x%04X", offset);
-            name = text;
-        }
-        if (names.empty() || names.back() != name)
-            names.push_back(name);
-    }
-    std::string text;
-    for (size_t k = 0; k < names.size() && k < kShown; ++k)
-        text += (k ? ", " : "") + names[k];
-    if (names.size() > kShown)
-        text += " and " + std::to_string(names.size() - kShown) + " more";
-    return text;
-}
-
-// Elements `file` has not got, up to element `last`: a warning text naming
-// what lies there, added to `found`.
-void Simulator::FileOverrun(const std::string &mnemonic, const std::string &operand, const DataRef &file,
-                            int last, const char *what, std::vector<std::string> *found)
-{
-    const Declaration &d = program_.data[static_cast<size_t>(file.decl)];
-    if (last < d.words)
-        return;
-    const uint32_t first = d.offset + 2u * static_cast<uint32_t>(d.words);
-    const uint32_t end = d.offset + 2u * static_cast<uint32_t>(last + 1);
-    const std::string elements = last == d.words ? "element " + std::to_string(last)
-                                                 : "elements " + std::to_string(d.words) + ".." +
-                                                       std::to_string(last);
-    found->push_back(mnemonic + " " + operand + " reaches past the end of file " + d.name + " (" +
-                     std::to_string(d.words) + " words): it " + what + " " + elements +
-                     ", outside the file: " + NamesAt(first, end));
-}
-
-void Simulator::Warn(int index, const std::string &kind, const std::string &message,
-                     std::vector<Warning> *warnings)
-{
-    const std::string key = std::to_string(index) + "|" + message;
-    if (std::find(warned_.begin(), warned_.end(), key) != warned_.end())
-        return;
-    warned_.push_back(key);
-    const Rung &rung = program_.rungs[static_cast<size_t>(index)];
-    warnings->push_back({index + 1, rung.line, scanNumber_, kind, message});
 }
 
 // Calls one rung's handler as the host does, and notes what a controller
@@ -466,8 +268,8 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
         Warn(index, "file-overrun", overrun, warnings);
 
     const size_t requests = host_.StatusRequests();
-    const uint16_t mathLow = host_.StatusWord(kMathLowWord);
-    const uint16_t mathHigh = host_.StatusWord(kMathHighWord);
+    const uint16_t mathLow = host_.StatusWord(kStatusMathLowWord);
+    const uint16_t mathHigh = host_.StatusWord(kStatusMathHighWord);
     std::vector<Operand> operands;
     for (const OperandSpec &spec : rung.operands)
         operands.push_back(MakeOperand(spec));
@@ -494,24 +296,10 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
              warnings);
     const bool wordDest = !rung.operands.back().isLiteral &&
                           program_.data[static_cast<size_t>(rung.operands.back().ref.decl)].kind != DataKind::Single;
-    if (host_.StatusWord(kMathLowWord) != mathLow || host_.StatusWord(kMathHighWord) != mathHigh ||
+    if (host_.StatusWord(kStatusMathLowWord) != mathLow || host_.StatusWord(kStatusMathHighWord) != mathHigh ||
         mnemonic == "DDV" || (mnemonic == "DIV" && wordDest) ||
-        (mnemonic == "MUL" && wordDest && (host_.StatusWord(kFlagsWord) & kFlagOverflow)))
+        (mnemonic == "MUL" && wordDest && (host_.StatusWord(kStatusFlagsWord) & kFlagOverflow)))
         mathWritten_ = true;
-}
-
-std::vector<Warning> Simulator::NeverRun() const
-{
-    int scanned = 0;
-    for (const Step &step : program_.steps) {
-        if (step.kind == StepKind::Scan)
-            scanned = std::max(scanned, step.rungCount);
-    }
-    std::vector<Warning> warnings;
-    for (size_t r = static_cast<size_t>(scanned); r < program_.rungs.size(); ++r)
-        warnings.push_back({static_cast<int>(r) + 1, program_.rungs[r].line, 0, "never-run",
-                            program_.rungs[r].mnemonic + " never runs: no scan follows it"});
-    return warnings;
 }
 
 std::vector<Event> Simulator::Run(bool forceTrace)
@@ -548,7 +336,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 event.result = host_.SetMode(step.number);
                 if (IsProgramMode(step.number))
                     statusHeld_ = false;
-                if (host_.StatusRequests() > requests && host_.statusServiceGivesBlock && event.result == 0)
+                if (host_.StatusRequests() > requests && host_.statusServiceGivesBlock && event.result == kResultOk)
                     statusHeld_ = true;
             }
             mode_ = step.number;

@@ -1,6 +1,7 @@
 // Runs a parsed program on a loaded module through our host: checks each rung
-// against the module's own definition table, then carries out the steps and
-// records what each one did.
+// against the module's own definition table (check.cpp), then carries out the
+// steps and records what each one did (simulator.cpp), with warnings where a
+// controller would go wrong unseen (warnings.cpp).
 #ifndef ZEK_SIM_SIMULATOR_H
 #define ZEK_SIM_SIMULATOR_H
 
@@ -29,10 +30,10 @@ struct Change {
 
 // The math status as the program sees it.
 struct StatusView {
-    uint16_t flags = 0;   // word 0
-    uint16_t high = 0;    // math register word 7
-    uint16_t low = 0;     // math register word 6
-    bool fault = false;   // word 10 bit 14
+    uint16_t flags = 0;   // the flags word
+    uint16_t high = 0;    // the math register's high word
+    uint16_t low = 0;     // the math register's low word
+    bool fault = false;   // the overflow fault bit
 };
 
 struct RungRecord {
@@ -132,7 +133,7 @@ private:
     zekhost::ModuleHost &host_;
     std::vector<Cell> cells_;
     std::vector<BoundRung> bound_;
-    int32_t mode_ = 1; // the module starts in PROG
+    int32_t mode_ = kModeProgram; // the module starts in it
     // What a host sees of the math status: whether the module holds the
     // block (it fetched it, and no change into a program mode released it
     // since), and whether anything wrote the math register yet.
