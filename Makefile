@@ -70,8 +70,8 @@ demo: dist
 
 # --- Tests -----------------------------------------------------------------------------
 # The suite and the binary checks in every host tree (ctest, through the test
-# presets), then the parts below in this order.  The larger forms of the
-# sample parts are the targets of the verification section.
+# presets), then TEST_PARTS in this order: the checks below, the release's
+# check, and the sample forms of the verification section's targets.
 TEST_PRESETS := native arm-eabi4 arm-eabi5 windows-host
 TEST_PARTS := reproducible release-check no-build-paths sim-test \
   sweep-sample sweep-sanitize fuzz-regress identity-sample lint
