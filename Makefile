@@ -1,6 +1,8 @@
 # make        installs what is missing, builds every deliverable into dist/
 #             and runs the demonstration
 # make test   runs every test on every build
+# The other targets follow in the order a reader meets them: release, the
+# verification in depth (sweep, fuzz, identity, lint), bench, clean.
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -9,38 +11,40 @@ DIST := dist
 # The release version, kept in the file VERSION alone.
 ZEK_VERSION := $(shell cat VERSION)
 
-# Build trees, each made from its preset (see CMakePresets.json).
-PRESETS := native arm-eabi4 arm-eabi5 windows-dll windows-host
-TEST_PRESETS := native arm-eabi4 arm-eabi5 windows-host
-
 QEMU_ARM := qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi
 QEMU_I386 := qemu-i386 -L /usr/i686-linux-gnu
 
-.PHONY: all deps build dist demo test test-sanitize clean
+.PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test \
+  release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
+  identity identity-sample lint bench bench-quick bench-build clean
 
 all: dist demo
 
-# Each further part of the project adds its targets in mk/*.mk: names in
-# EXTRA_DIST run after dist, in EXTRA_DEMO at the end of the demonstration,
-# in EXTRA_TESTS at the end of make test.
-EXTRA_DIST :=
-EXTRA_DEMO :=
-EXTRA_TESTS :=
-include $(sort $(wildcard mk/*.mk))
-
+# --- Dependencies ---------------------------------------------------------------
 deps:
 	@bash tools/install-deps.sh
 
-# The Windows host loads the DLL of the windows-dll tree, so that tree comes first.
+# --- Build trees ------------------------------------------------------------------
+# One tree per preset of CMakePresets.json, in build/PRESET; `make build-PRESET`
+# configures and builds one (CONFIGURE_ARGS and CONFIGURE_ARGS_PRESET are
+# added to its configure).  The windows-host tree is the i386 host that loads
+# the DLL: it is told where the windows-dll tree puts it, so the trees can be
+# built in any order (its tests need the DLL only when they run).
+CONFIGURE_ARGS_windows-host := -DZEK_MODULE_PATH=$(abspath $(BUILD)/windows-dll/zek.qrb)
+
 build: deps
-	@$(MAKE) --no-print-directory build-native build-arm-eabi4 build-arm-eabi5 build-windows-dll
-	@$(MAKE) --no-print-directory build-windows-host
+	@$(MAKE) --no-print-directory build-native build-arm-eabi4 build-arm-eabi5 build-windows-dll build-windows-host
 
 build-%:
 	@mkdir -p $(BUILD)
-	@cmake --preset $* > $(BUILD)/$*.configure.log 2>&1 || { mkdir -p $(BUILD); cmake --preset $*; exit 1; }
-	@cmake --build $(BUILD)/$* -j $(JOBS)
+	@cmake --preset $* $(CONFIGURE_ARGS) $(CONFIGURE_ARGS_$*) > $(BUILD)/$*.configure.log 2>&1 \
+	  || { cat $(BUILD)/$*.configure.log; exit 1; }
+	@cmake --build --preset $* -j $(JOBS)
 
+# --- Deliverables and tools in dist/ -------------------------------------------------
+# Beside each host's zek-demo its simulator, zek-sim; the native one with the
+# development module it loads for the native target, under a name nobody
+# takes for a deliverable.
 dist: build
 	@mkdir -p $(DIST)/tools/native $(DIST)/tools/arm $(DIST)/tools/windows
 	@cp $(BUILD)/arm-eabi4/libzek.so $(BUILD)/arm-eabi5/zek.qrb.so $(BUILD)/windows-dll/zek.qrb $(DIST)/
@@ -48,27 +52,214 @@ dist: build
 	@cp $(BUILD)/arm-eabi5/tools/zek-demo $(DIST)/tools/arm/
 	@cp $(BUILD)/windows-host/tools/zek-demo $(DIST)/tools/windows/
 	@echo "deliverables in $(DIST)/:"; ls -l $(DIST)/libzek.so $(DIST)/zek.qrb.so $(DIST)/zek.qrb
-	@$(if $(EXTRA_DIST),$(MAKE) --no-print-directory $(EXTRA_DIST))
+	@rm -f $(DIST)/tools/native/libzek.so
+	@cp $(BUILD)/native/tools/zek-sim $(DIST)/tools/native/
+	@cp $(BUILD)/native/libzek.so $(DIST)/tools/native/zek-native-x86_64.so
+	@cp $(BUILD)/arm-eabi5/tools/zek-sim $(DIST)/tools/arm/
+	@cp $(BUILD)/windows-host/tools/zek-sim $(DIST)/tools/windows/
+
+# --- Demonstration ---------------------------------------------------------------------
+ZEK_SIM := $(DIST)/tools/native/zek-sim
 
 demo: dist
 	@$(QEMU_ARM) $(DIST)/tools/arm/zek-demo $(DIST)/libzek.so arm-eabi4
 	@$(QEMU_ARM) $(DIST)/tools/arm/zek-demo $(DIST)/zek.qrb.so arm-eabi5
 	@$(QEMU_I386) $(DIST)/tools/windows/zek-demo $(DIST)/zek.qrb windows
-	@$(if $(EXTRA_DEMO),$(MAKE) --no-print-directory $(EXTRA_DEMO))
+	@echo "== simulator: examples/mul_ddv.sim on every deliverable (zek-sim --compare)"
+	@$(ZEK_SIM) --compare examples/mul_ddv.sim
+
+# --- Tests -----------------------------------------------------------------------------
+# The suite and the binary checks in every host tree (ctest, through the test
+# presets), then TEST_PARTS in this order: the checks below, the release's
+# check, and the sample forms of the verification section's targets.
+TEST_PRESETS := native arm-eabi4 arm-eabi5 windows-host
+TEST_PARTS := reproducible release-check no-build-paths sim-test \
+  sweep-sample sweep-sanitize fuzz-regress identity-sample lint
 
 test: build test-sanitize
 	@set -e; for preset in $(TEST_PRESETS); do \
 	  echo "== tests: $$preset"; \
-	  (cd $(BUILD)/$$preset && ctest --output-on-failure -j $(JOBS)); \
+	  ctest --preset $$preset -j $(JOBS); \
 	done
-	@$(if $(EXTRA_TESTS),$(MAKE) --no-print-directory $(EXTRA_TESTS))
+	@$(MAKE) --no-print-directory $(TEST_PARTS)
 
 # The native suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	@mkdir -p $(BUILD)
 	@$(MAKE) --no-print-directory build-native-sanitize
 	@echo "== tests: native under ASan and UBSan"
-	@cd $(BUILD)/native-sanitize && ctest --output-on-failure -j $(JOBS) -R suite
+	@ctest --preset native-sanitize -j $(JOBS)
 
+# The deliverables built again from a copy of the sources under another
+# absolute path are the same bytes.
+reproducible: build
+	@echo "== reproducible: the deliverables built again elsewhere"
+	@bash tests/release/check_reproducible.sh $(BUILD)
+
+# Nothing in dist/ names the directory it was built in.
+no-build-paths: dist
+	@echo "== no build-machine path in dist/"
+	@bash tests/release/check_no_build_paths.sh $(DIST) $(CURDIR)
+
+# The simulator's examples and the instruction reference on every deliverable.
+SIM_TARGETS := native arm-eabi4 arm-eabi5 windows
+
+sim-test: dist
+	@echo "== tests: simulator examples and instruction reference on every deliverable"
+	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
+
+# --- Release ---------------------------------------------------------------------------
+# The release bundle, made from the deliverables in dist/ and checked:
+#   dist/release/zek-VERSION/          the files an integrator gets
+#   dist/release/zek-VERSION.tar.gz    the same, packed
+# Files in the bundle carry the time of the last commit, so that the archive
+# too is the same bytes wherever it is made.
+RELEASE_DIR := $(DIST)/release/zek-$(ZEK_VERSION)
+RELEASE_DOCS := docs/instructions.md docs/choices.md docs/bad-input.md docs/binary.md
+RELEASE_TIME := $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+
+release: dist
+	@bash tools/make-release.sh $(ZEK_VERSION) $(RELEASE_TIME) $(DIST) $(RELEASE_DOCS)
+	@bash tests/release/check_bundle.sh $(RELEASE_DIR) $(ZEK_VERSION)
+
+release-check: release
+
+# --- Verification in depth ---------------------------------------------------------------
+#   make sweep      every MUL/DIV pair, every DDV divisor over dense dividends,
+#                   every ABS source (all single patterns too), DCD/ENC/SWP
+#                   words, SQC control grid, random floats, SCL over every
+#                   integer (Source, Rate) pair, SCP over every Input of
+#                   structured ranges and random quintuples
+#   make fuzz       each fuzzer for FUZZ_SECONDS, FUZZ_JOBS at a time;
+#                   corpora kept in build/fuzz/corpus
+#   make identity   IDENTITY_CASES cases through every build's host
+#   make lint       warning flags checked, clang-tidy and cppcheck over src/
+# make test runs the smaller forms: sweep-sample (natively and under ASan and
+# UBSan), fuzz-regress (every seed and kept input once), identity-sample and lint.
+
+# Sweeps against the independent reference, in the native tree.
+sweep: build-native
+	@echo "== sweep: full"
+	@$(BUILD)/native/tests/sweep/zek-sweep --module $(BUILD)/native/libzek.so --full --threads $(JOBS)
+
+sweep-sample: build-native
+	@echo "== sweep: sample"
+	@$(BUILD)/native/tests/sweep/zek-sweep --module $(BUILD)/native/libzek.so --threads $(JOBS)
+
+# The same sample with the module, the reference and the sweep under ASan and UBSan.
+sweep-sanitize: deps
+	@$(MAKE) --no-print-directory build-native-sanitize
+	@echo "== sweep: sample under ASan and UBSan"
+	@$(BUILD)/native-sanitize/tests/sweep/zek-sweep --module $(BUILD)/native-sanitize/libzek.so --threads $(JOBS)
+
+# Fuzzing: clang, libFuzzer, ASan and UBSan, in a tree of its own.
+FUZZ_SECONDS ?= 30
+FUZZ_JOBS ?= 4
+FUZZ_BUILD := $(BUILD)/fuzz
+FUZZERS := abs dcd ddv div mul enc scp scl sqcw sqcf swp sequence
+
+fuzz-build: deps
+	@mkdir -p $(FUZZ_BUILD)
+	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  > $(FUZZ_BUILD)/configure.log 2>&1 || { cat $(FUZZ_BUILD)/configure.log; exit 1; }
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) > $(FUZZ_BUILD)/build.log 2>&1 || { cat $(FUZZ_BUILD)/build.log; exit 1; }
+	@rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/zek-fuzz-seeds $(FUZZ_BUILD)/seeds > /dev/null
+
+# Every seed and every kept input (fuzz/regressions) once, under the sanitizers.
+fuzz-regress: fuzz-build
+	@mkdir -p $(FUZZ_BUILD)/artifacts
+	@echo "== fuzz: seeds and kept inputs"
+	@set -e; for f in $(FUZZERS); do \
+	  dirs="$(FUZZ_BUILD)/seeds/fuzz-$$f"; \
+	  [ -d fuzz/regressions/fuzz-$$f ] && dirs="$$dirs fuzz/regressions/fuzz-$$f"; \
+	  $(FUZZ_BUILD)/fuzz-$$f -runs=0 -artifact_prefix=$(FUZZ_BUILD)/artifacts/fuzz-$$f- $$dirs > $(FUZZ_BUILD)/regress-$$f.log 2>&1 \
+	    || { echo "fuzz-$$f failed:"; grep -A20 -E 'MISMATCH|ERROR|runtime error' $(FUZZ_BUILD)/regress-$$f.log \
+	         | head -40; exit 1; }; \
+	  printf '  fuzz-%-9s %s inputs\n' $$f "$$(find $$dirs -type f | wc -l)"; \
+	done
+	@echo "$(words $(FUZZERS)) passed, 0 failed"
+
+fuzz: fuzz-build
+	@echo "== fuzz: $(FUZZ_SECONDS) s per fuzzer, $(FUZZ_JOBS) at a time"
+	@mkdir -p $(FUZZ_BUILD)/artifacts
+	@printf '%s\n' $(FUZZERS) | xargs -P $(FUZZ_JOBS) -I{} sh -c '\
+	  mkdir -p $(FUZZ_BUILD)/corpus/fuzz-{}; \
+	  $(FUZZ_BUILD)/fuzz-{} -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/fuzz-{}- \
+	    $(FUZZ_BUILD)/corpus/fuzz-{} $(FUZZ_BUILD)/seeds/fuzz-{} \
+	    > $(FUZZ_BUILD)/fuzz-{}.log 2>&1; echo $$? > $(FUZZ_BUILD)/fuzz-{}.status'
+	@status=0; for f in $(FUZZERS); do \
+	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $(FUZZ_BUILD)/fuzz-$$f.log); \
+	  printf '  fuzz-%-9s %12s executions in %s s, corpus %s\n' $$f "$${runs:-?}" $(FUZZ_SECONDS) \
+	    "$$(ls $(FUZZ_BUILD)/corpus/fuzz-$$f | wc -l)"; \
+	  if [ "$$(cat $(FUZZ_BUILD)/fuzz-$$f.status)" != 0 ]; then \
+	    status=1; echo "  fuzz-$$f FOUND A PROBLEM (input in $(FUZZ_BUILD)/artifacts):"; \
+	    grep -A12 -E 'MISMATCH|ERROR|runtime error' $(FUZZ_BUILD)/fuzz-$$f.log | head -30; \
+	  fi; \
+	done; exit $$status
+
+# Cross-build identity: one generated case set, byte-identical through every build's host.
+IDENTITY_CASES ?= 100000
+IDENTITY_SAMPLE_CASES ?= 30000
+IDENTITY_SEED ?= 20240601
+IDENTITY_TREES := native arm-eabi4 arm-eabi5 windows-host
+
+identity: build
+	@echo "== identity: $(IDENTITY_CASES) cases"
+	@bash tests/identity/compare.sh $(BUILD) $(IDENTITY_CASES) $(IDENTITY_SEED) $(BUILD)/identity $(IDENTITY_TREES)
+
+identity-sample: build
+	@echo "== identity: $(IDENTITY_SAMPLE_CASES) cases"
+	@bash tests/identity/compare.sh $(BUILD) $(IDENTITY_SAMPLE_CASES) $(IDENTITY_SEED) $(BUILD)/identity-sample \
+	  $(IDENTITY_TREES)
+
+# Static analysis: the module's sources of each binding, checked by clang-tidy
+# (with the compile commands of a native tree of its own) and by cppcheck in
+# the configurations of every deliverable.
+LINT_LINUX_SOURCES := $(filter-out %_windows.cpp,$(wildcard src/frame/*.cpp src/table/*.cpp src/instructions/*.cpp \
+  src/instructions/*/*.cpp))
+LINT_WINDOWS_SOURCES := $(wildcard src/frame/*_windows.cpp)
+
+lint: deps
+	@echo "== lint"
+	@mkdir -p $(BUILD)/lint
+	@cmake -S . -B $(BUILD)/lint -DZEK_TARGET=native -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+	  > $(BUILD)/lint/configure.log 2>&1 || { cat $(BUILD)/lint/configure.log; exit 1; }
+	@bash tests/lint/check_module_flags.sh $(BUILD)
+	@clang-tidy -p $(BUILD)/lint --quiet --warnings-as-errors='*' \
+	  $(LINT_LINUX_SOURCES) 2> $(BUILD)/lint/clang-tidy.log || { cat $(BUILD)/lint/clang-tidy.log; exit 1; }
+	@clang-tidy --quiet --warnings-as-errors='*' $(LINT_WINDOWS_SOURCES) -- -std=c++20 \
+	  --target=i686-w64-mingw32 -DZEK_BINDING_WINDOWS -ffreestanding 2>> $(BUILD)/lint/clang-tidy.log \
+	  || { cat $(BUILD)/lint/clang-tidy.log; exit 1; }
+	@echo "  clang-tidy: $(words $(LINT_LINUX_SOURCES) $(LINT_WINDOWS_SOURCES)) files, no finding"
+	@set -e; for config in "" "-DZEK_ISFLOAT_LOW_BYTE" "-DZEK_BINDING_WINDOWS" "-D__arm__"; do \
+	  cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
+	    --inline-suppr --error-exitcode=1 -q \
+	    -D__GNUC__ -DZEK_VERSION='"$(ZEK_VERSION)"' $$config src/; \
+	done
+	@echo "  cppcheck: src/ in 4 configurations, no finding"
+	@echo "3 passed, 0 failed"
+
+# --- Benchmarks (not part of make test) ---------------------------------------------------
+#   make bench         time per call natively (Google Benchmark), instructions
+#                      per call natively (callgrind, qemu-x86_64) and on both
+#                      ARM builds (qemu-arm), worst cases over covering sets of
+#                      inputs, deliverable sizes, and the exhaustive sweep of
+#                      the integer paths; results in build/bench/, which
+#                      BENCHMARKS.md reads
+#   make bench-quick   the same without the covering sets and the sweep
+# The trees it measures are configured with the benchmarks (ZEK_BENCH).
+bench-build: deps
+	@$(MAKE) --no-print-directory build-native build-arm-eabi4 build-arm-eabi5 CONFIGURE_ARGS=-DZEK_BENCH=ON
+	@cmake --build --preset native --target zek-bench zek-count zek-fastpath-sweep -j $(JOBS)
+
+bench: bench-build
+	@bash bench/run_all.sh $(BUILD) $(BUILD)/bench
+	@echo "results in $(BUILD)/bench/"
+
+bench-quick: bench-build
+	@bash bench/run_all.sh $(BUILD) $(BUILD)/bench --quick
+	@echo "results in $(BUILD)/bench/"
+
+# --- Clean -----------------------------------------------------------------------------
 clean:
 	rm -rf $(BUILD) $(DIST)

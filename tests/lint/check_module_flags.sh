@@ -2,7 +2,7 @@
 # The module is compiled with the warning flags as errors on every toolchain
 # that builds a deliverable, and the sanitizer build of the native suite has
 # the checks it is meant to have.  Reads the flags CMake wrote for each tree.
-#   verify-module-flags.sh BUILD_ROOT
+#   check_module_flags.sh BUILD_ROOT
 set -euo pipefail
 root=$1
 status=0
