@@ -23,17 +23,17 @@ int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand
 {
     MathStatusWords status;
     if (!BeginGatedInstruction(enable, operandCount, 2, &status))
-        return 1;
+        return kHandlerDone;
 
     const Operand *source = &operands[0];
     const Operand *dest = &operands[1];
 
     const int32_t divisor = OperandWord(source);
     if (divisor == 0) {
-        StoreWord(dest, 0x7FFFu);
-        LoadMathRegister(&status, 0x0000u, 0x7FFFu);
+        StoreWord(dest, LowWord(kWordMax));
+        LoadMathRegister(&status, 0x0000u, LowWord(kWordMax));
         ReportOverflow(&status);
-        return 1;
+        return kHandlerDone;
     }
 
     const int32_t dividend = MathRegisterValue(&status);
@@ -50,11 +50,11 @@ int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand
     }
 
     int32_t result = quotient;
-    if (quotient > 32767) {
-        result = 32767;
+    if (quotient > kWordMax) {
+        result = kWordMax;
         ReportOverflow(&status);
-    } else if (quotient < -32768) {
-        result = -32768;
+    } else if (quotient < kWordMin) {
+        result = kWordMin;
         ReportOverflow(&status);
     }
     if (quotient < 0)
@@ -62,7 +62,7 @@ int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand
 
     LoadMathRegister(&status, LowWord(remainder), LowWord(result));
 
-    const bool atLimit = quotient >= 32767 || quotient <= -32768;
+    const bool atLimit = quotient >= kWordMax || quotient <= kWordMin;
     if (remainder != 0 && !atLimit) {
         // |divisor / remainder| is 1 past the half and 2 at or below it; the
         // half itself is an exact multiple.  Signs do not count, so halves go
@@ -82,5 +82,5 @@ int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand
     if (result == 0)
         SetFlags(&status, kFlagZero);
     StoreWord(dest, LowWord(result));
-    return 1;
+    return kHandlerDone;
 }

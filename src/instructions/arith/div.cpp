@@ -29,8 +29,8 @@ static void StoreDivisionByZero(const MathStatusWords *status, const Operand *de
     if (OperandIsFloat(dest)) {
         StoreSingleBits(dest, 0x7F800000u);
     } else {
-        StoreWord(dest, 0x7FFFu);
-        LoadMathRegister(status, 0x0000u, 0x7FFFu);
+        StoreWord(dest, LowWord(kWordMax));
+        LoadMathRegister(status, 0x0000u, LowWord(kWordMax));
     }
     ReportOverflow(status);
 }
@@ -38,7 +38,7 @@ static void StoreDivisionByZero(const MathStatusWords *status, const Operand *de
 // A quotient at the limit is stored as it is, never rounded.
 static bool QuotientAtLimit(int32_t truncated)
 {
-    return truncated >= 32767 || truncated <= -32768;
+    return truncated >= kWordMax || truncated <= kWordMin;
 }
 
 // Integer Dest, from the truncated quotient and its remainder: the range
@@ -50,11 +50,11 @@ static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest
 {
     int32_t result = truncated;
     bool overflowed = false;
-    if (truncated > 32767) {
-        result = 32767;
+    if (truncated > kWordMax) {
+        result = kWordMax;
         overflowed = true;
-    } else if (truncated < -32768) {
-        result = -32768;
+    } else if (truncated < kWordMin) {
+        result = kWordMin;
         overflowed = true;
     }
     if (overflowed)
@@ -82,7 +82,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
 {
     MathStatusWords status;
     if (!BeginGatedInstruction(enable, operandCount, 3, &status))
-        return 1;
+        return kHandlerDone;
 
     const Operand *srcA = &operands[0];
     const Operand *srcB = &operands[1];
@@ -96,7 +96,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         const int32_t divisor = OperandWord(srcB);
         if (divisor == 0) {
             StoreDivisionByZero(&status, dest);
-            return 1;
+            return kHandlerDone;
         }
         const bool negative = (dividend < 0) != (divisor < 0);
         if (OperandIsFloat(dest)) {
@@ -105,7 +105,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
             else if (negative)
                 SetFlags(&status, kFlagSign);
             StoreSingleBits(dest, SingleBitsOfQuotient(dividend, divisor));
-            return 1;
+            return kHandlerDone;
         }
         const int32_t truncated = dividend / divisor;
         const int32_t remainder = dividend % divisor;
@@ -118,7 +118,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
              twiceRemainder == divisor);
         StoreWordQuotient(&status, dest, truncated, remainder,
                           roundsAway ? (negative ? -1 : 1) : 0);
-        return 1;
+        return kHandlerDone;
     }
 
     const double dividend = OperandNumber(srcA);
@@ -127,7 +127,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
     // A NaN divisor compares unequal to zero and goes on to a NaN quotient.
     if (DoubleIsZero(divisor)) {
         StoreDivisionByZero(&status, dest);
-        return 1;
+        return kHandlerDone;
     }
 
     if (OperandIsFloat(dest)) {
@@ -139,7 +139,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         else if (DoubleIsNegative(quotient))
             SetFlags(&status, kFlagSign);
         StoreSingle(dest, quotient);
-        return 1;
+        return kHandlerDone;
     }
 
     const int32_t truncated = TruncateToInt32(dividend / divisor);
@@ -165,5 +165,5 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         }
     }
     StoreWordQuotient(&status, dest, truncated, remainder, roundStep);
-    return 1;
+    return kHandlerDone;
 }
