@@ -18,6 +18,7 @@
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 #include "arith_status.h"
+#include "quotient.h"
 
 int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand *operands)
 {
@@ -30,8 +31,7 @@ int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand
 
     const int32_t divisor = OperandWord(source);
     if (divisor == 0) {
-        StoreWord(dest, LowWord(kWordMax));
-        LoadMathRegister(&status, 0x0000u, LowWord(kWordMax));
+        StoreWordOfDivisionByZero(&status, dest);
         ReportOverflow(&status);
         return kHandlerDone;
     }
@@ -49,34 +49,14 @@ int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand
         remainder = dividend - quotient * divisor;
     }
 
-    int32_t result = quotient;
-    if (quotient > kWordMax) {
-        result = kWordMax;
-        ReportOverflow(&status);
-    } else if (quotient < kWordMin) {
-        result = kWordMin;
-        ReportOverflow(&status);
-    }
-    if (quotient < 0)
-        SetFlags(&status, kFlagSign);
+    int32_t result = LimitQuotient(&status, quotient, remainder);
 
-    LoadMathRegister(&status, LowWord(remainder), LowWord(result));
-
-    const bool atLimit = quotient >= kWordMax || quotient <= kWordMin;
-    if (remainder != 0 && !atLimit) {
-        // |divisor / remainder| is 1 past the half and 2 at or below it; the
-        // half itself is an exact multiple.  Signs do not count, so halves go
-        // away from zero.
-        const int32_t ratio = divisor / remainder;
-        const bool ratioOne = ratio >= -1 && ratio <= 1;
-        const bool ratioTwo = ratio == 2 || ratio == -2;
-        if (ratioOne || (ratioTwo && divisor % remainder == 0)) {
-            const bool negative =
-                quotient < 0 || (quotient == 0 && (dividend < 0) != (divisor < 0));
-            result = negative ? result - 1 : result + 1;
-            if (result < 0)
-                SetFlags(&status, kFlagSign);
-        }
+    // Signs do not count in the half test, so halves go away from zero.
+    if (!QuotientAtLimit(quotient) && RemainderRoundsAway(remainder, divisor, true)) {
+        const bool negative = quotient < 0 || (quotient == 0 && (dividend < 0) != (divisor < 0));
+        result = negative ? result - 1 : result + 1;
+        if (result < 0)
+            SetFlags(&status, kFlagSign);
     }
 
     if (result == 0)

@@ -22,23 +22,16 @@
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 #include "arith_status.h"
+#include "quotient.h"
 
 // Division by zero, whatever the dividend.
 static void StoreDivisionByZero(const MathStatusWords *status, const Operand *dest)
 {
-    if (OperandIsFloat(dest)) {
+    if (OperandIsFloat(dest))
         StoreSingleBits(dest, 0x7F800000u);
-    } else {
-        StoreWord(dest, LowWord(kWordMax));
-        LoadMathRegister(status, 0x0000u, LowWord(kWordMax));
-    }
+    else
+        StoreWordOfDivisionByZero(status, dest);
     ReportOverflow(status);
-}
-
-// A quotient at the limit is stored as it is, never rounded.
-static bool QuotientAtLimit(int32_t truncated)
-{
-    return truncated >= kWordMax || truncated <= kWordMin;
 }
 
 // Integer Dest, from the truncated quotient and its remainder: the range
@@ -48,21 +41,8 @@ static bool QuotientAtLimit(int32_t truncated)
 static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest,
                               int32_t truncated, int32_t remainder, int32_t roundStep)
 {
-    int32_t result = truncated;
-    bool overflowed = false;
-    if (truncated > kWordMax) {
-        result = kWordMax;
-        overflowed = true;
-    } else if (truncated < kWordMin) {
-        result = kWordMin;
-        overflowed = true;
-    }
-    if (overflowed)
-        ReportOverflow(status);
-    if (truncated < 0)
-        SetFlags(status, kFlagSign);
-
-    LoadMathRegister(status, LowWord(remainder), LowWord(result));
+    int32_t result = LimitQuotient(status, truncated, remainder);
+    const bool overflowed = result != truncated;
 
     if (overflowed && WrapSelected(status)) {
         result = truncated;
@@ -109,13 +89,8 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         }
         const int32_t truncated = dividend / divisor;
         const int32_t remainder = dividend % divisor;
-        // |divisor / remainder| below 2, or exactly 2 with the signs of a
-        // positive quotient (2 x remainder equal to the divisor).
-        const int32_t twiceRemainder = 2 * remainder;
-        const bool roundsAway = remainder != 0 &&
-            ((twiceRemainder < 0 ? -twiceRemainder : twiceRemainder) >
-                 (divisor < 0 ? -divisor : divisor) ||
-             twiceRemainder == divisor);
+        // An exact half rounds toward +infinity: only that of a positive quotient.
+        const bool roundsAway = RemainderRoundsAway(remainder, divisor, !negative);
         StoreWordQuotient(&status, dest, truncated, remainder,
                           roundsAway ? (negative ? -1 : 1) : 0);
         return kHandlerDone;
@@ -151,9 +126,11 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
     // The half test costs a double division: only where rounding can apply.
     int32_t roundStep = 0;
     if (remainder != 0 && !QuotientAtLimit(truncated)) {
-        // |divisor / remainder| is 1 past the half, 2 at or below it; only an
-        // exact positive half (2 x remainder equal to the divisor, signs
-        // included) rounds, so halves go toward +infinity.
+        // RemainderRoundsAway's rule, read through w itself, since the
+        // divisor need not be an integer: |divisor / remainder| is 1 past the
+        // half, 2 at or below it; only an exact positive half (2 x remainder
+        // equal to the divisor, signs included) rounds, so halves go toward
+        // +infinity.
         const int32_t ratio = TruncateToInt32(divisor / static_cast<double>(remainder));
         const bool ratioOne = ratio >= -1 && ratio <= 1;
         const bool ratioTwo = ratio == 2 || ratio == -2;
