@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "src/interface/host_interface.h"
 
 namespace zektest {
 

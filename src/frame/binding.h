@@ -25,6 +25,10 @@ typedef WindowsInstructionDef InstructionDef;
 typedef WindowsOperandDef OperandDef;
 // The table is exported by name (exports_windows.def).
 #define ZEK_TABLE_PLACEMENT
+// The library carries its version in a resource (version_windows.rc.in);
+// the linker keeps what the compiler keeps.
+#define ZEK_VERSION_NOTE 0
+#define ZEK_KEEP __attribute__((used))
 
 #else
 
@@ -36,6 +40,10 @@ typedef LinuxInstructionDef InstructionDef;
 typedef LinuxOperandDef OperandDef;
 // The table lies alone in its own writable section.
 #define ZEK_TABLE_PLACEMENT __attribute__((section(ZEK_LINUX_TABLE_SECTION)))
+// The shared object carries its version in an ELF note as well; `retain`
+// keeps the linker from dropping an unreferenced section.
+#define ZEK_VERSION_NOTE 1
+#define ZEK_KEEP __attribute__((used, retain))
 
 #endif
 

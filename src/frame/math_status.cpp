@@ -6,33 +6,82 @@
 
 namespace {
 
-uint16_t *statusBlock = nullptr;
-uint16_t *overflowSelectWord = nullptr;
-uint16_t *mathRegisterWords = nullptr;
-uint16_t *faultWord = nullptr;
-bool statusAcquired = false;
+// Where the module stands with the host's block.  Two facts make the state:
+// whether a block is in hand, and whether a fetch has succeeded since the
+// last Deinstall.
+//
+//   Idle                  no block, none fetched: the gate fetches itself
+//                         when auto-acquire is on
+//   Held                  a fetched block, in use
+//   Released              the block given up in a program mode: the gate
+//                         waits for a change of mode to fetch it again
+//   HeldAfterDeinstall    a block still in use after Deinstall
+//
+// A successful fetch leads to Held from every state.  Losing the block (a
+// program mode, or a fetch the host answers with null) leads from Held to
+// Released and from HeldAfterDeinstall to Idle; Deinstall leads from Held to
+// HeldAfterDeinstall and from Released to Idle.  Other events leave the
+// state as it is.
+enum GateState : uint8_t {
+    kGateIdle,
+    kGateReleased,
+    kGateHeld,
+    kGateHeldAfterDeinstall,
+};
+
+// The two held states come last, so one comparison tells them.
+bool HoldsBlock(GateState state)
+{
+    return state >= kGateHeld;
+}
+
+GateState StateWithoutBlock(GateState state)
+{
+    switch (state) {
+    case kGateHeld:
+        return kGateReleased;
+    case kGateHeldAfterDeinstall:
+        return kGateIdle;
+    default:
+        return state;
+    }
+}
+
+GateState StateAfterDeinstall(GateState state)
+{
+    switch (state) {
+    case kGateHeld:
+        return kGateHeldAfterDeinstall;
+    case kGateReleased:
+        return kGateIdle;
+    default:
+        return state;
+    }
+}
+
+GateState gateState = kGateIdle;
 bool autoAcquire = false;
+uint16_t *statusBlock = nullptr; // meaningful in the held states only
 
 } // namespace
 
 int32_t SetMathStatPtrs()
 {
-    statusBlock = RequestStatusBlock();
-    if (statusBlock == nullptr) {
+    uint16_t *const block = RequestStatusBlock();
+    if (block == nullptr) {
+        gateState = StateWithoutBlock(gateState);
         EmitMessage(ZEK_MESSAGE("%s: SetMathStatPtrs() ec=%d"), kModuleName,
                     static_cast<int>(kResultNoStatusBlock));
         return kResultNoStatusBlock;
     }
-    overflowSelectWord = statusBlock + kStatusSelectWord;
-    mathRegisterWords = statusBlock + kStatusMathLowWord;
-    faultWord = statusBlock + kStatusFaultWord;
-    statusAcquired = true;
+    statusBlock = block;
+    gateState = kGateHeld;
     return kResultOk;
 }
 
 void ReleaseMathStatus()
 {
-    statusBlock = nullptr;
+    gateState = StateWithoutBlock(gateState);
 }
 
 void SetAutoAcquire(bool enabled)
@@ -42,21 +91,20 @@ void SetAutoAcquire(bool enabled)
 
 void ClearStatusAcquired()
 {
-    statusAcquired = false;
+    gateState = StateAfterDeinstall(gateState);
 }
 
 bool PassMathStatusGate(MathStatusWords *words)
 {
-    if (statusBlock == nullptr) {
-        // A block once fetched comes back only through a change of mode.
-        if (statusAcquired || !autoAcquire)
+    if (!HoldsBlock(gateState)) {
+        if (gateState == kGateReleased || !autoAcquire)
             return false;
         if (SetMathStatPtrs() != kResultOk)
             return false;
     }
     words->flags = statusBlock + kStatusFlagsWord;
-    words->overflowSelect = overflowSelectWord;
-    words->mathRegister = mathRegisterWords;
-    words->fault = faultWord;
+    words->overflowSelect = statusBlock + kStatusSelectWord;
+    words->mathRegister = statusBlock + kStatusMathLowWord;
+    words->fault = statusBlock + kStatusFaultWord;
     return true;
 }

@@ -5,26 +5,23 @@
 //   "zek VERSION"   a plain string, found by searching the file's bytes
 //   ELF note        owner "zek", type 1, text VERSION (readelf -n shows it)
 //
-// The Windows library carries a version resource as well (version_windows.rc).
+// The Windows library carries a version resource instead of the note
+// (version_windows.rc.in); frame/binding.h tells which.
 #include <stdint.h>
+
+#include "binding.h"
 
 #ifndef ZEK_VERSION
 #error "the build passes ZEK_VERSION, read from the file VERSION"
 #endif
 
-// Kept although nothing refers to them: `used` against the compiler, `retain`
-// against the linker's removal of unreferenced sections (ELF only).
-#if defined(__ELF__)
-#define ZEK_KEEP __attribute__((used, retain))
-#else
-#define ZEK_KEEP __attribute__((used))
-#endif
-
+// ZEK_KEEP holds what nothing refers to: against the compiler's and, where
+// the binding needs it, the linker's removal.
 extern "C" {
 
 ZEK_KEEP const char zekVersionText[] = "zek " ZEK_VERSION;
 
-#if defined(__ELF__)
+#if ZEK_VERSION_NOTE
 enum : uint32_t { kVersionNoteType = 1 };
 
 // An ELF note: three words, then the owner's name and the description, each

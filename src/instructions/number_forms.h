@@ -11,10 +11,33 @@
 
 #include "../table/operand.h"
 
+// The signed 16-bit word: its range, its 16 bits and its sign bit.
+constexpr int32_t kWordMax = 32767;
+constexpr int32_t kWordMin = -32768;
+constexpr uint32_t kWordBits = 0xFFFFu;
+constexpr uint16_t kWordSignBit = 0x8000u;
+
+// The low and high 16 bits of a 32-bit integer, through unsigned arithmetic.
+static inline uint16_t LowWord(int32_t value)
+{
+    return static_cast<uint16_t>(static_cast<uint32_t>(value) & kWordBits);
+}
+
+static inline uint16_t HighWord(int32_t value)
+{
+    return static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16);
+}
+
+// Outside -32768..32767: a 16-bit word cannot hold it.
+static inline bool BeyondWordRange(int32_t value)
+{
+    return value < kWordMin || value > kWordMax;
+}
+
 // The low 16 bits of `value` as a bit pattern.
 static inline uint16_t OperandBits16(const Operand *operand)
 {
-    return static_cast<uint16_t>(operand->value & 0xFFFFu);
+    return static_cast<uint16_t>(operand->value & kWordBits);
 }
 
 // The low 16 bits of `value` as a signed integer.

@@ -7,11 +7,7 @@ namespace zektest {
 namespace {
 
 constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x20;
-constexpr int kFlagsWord = 0;
 constexpr uint32_t kFlagsOffset = ModuleHost::kStatusBlockOffset;
-
-constexpr uint16_t kOverflow = 0x0002;
-constexpr uint16_t kZero = 0x0004;
 
 // --- DCD ---------------------------------------------------------------------
 
@@ -107,11 +103,11 @@ TEST_P(IgnoredCalls, ChangeNothing)
     const IgnoredCall &c = GetParam();
     StartRunning();
     FillDataPattern(*host);
-    host->SetStatusWord(kFlagsWord, 0xFFFF);
+    host->SetStatusWord(kStatusFlagsWord, 0xFFFF);
     DataImage expected(*host);
     Operand operands[3] = {ModuleHost::IntegerOperand(0x0006), host->WordDest(kDest),
                            host->WordDest(kDest + 8)};
-    EXPECT_EQ(host->CallHandler(host->RowIndex(c.mnemonic), c.enable, c.operandCount, operands), 1);
+    EXPECT_EQ(host->CallHandler(host->RowIndex(c.mnemonic), c.enable, c.operandCount, operands), kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
 }
 
@@ -134,16 +130,16 @@ struct EncCase {
 };
 
 const EncCase kEncCases[] = {
-    {"Zero", 0x0000, 0, kZero},
+    {"Zero", 0x0000, 0, kFlagZero},
     {"BitZero", 0x0001, 0, 0},
     {"BitOne", 0x0002, 1, 0},
-    {"TwoBits", 0x0006, 1, kOverflow},
-    {"TwoLowestBits", 0x0003, 0, kOverflow},
+    {"TwoBits", 0x0006, 1, kFlagOverflow},
+    {"TwoLowestBits", 0x0003, 0, kFlagOverflow},
     {"BitEight", 0x0100, 8, 0},
     {"BitFourteen", 0x4000, 14, 0},
     {"BitFifteen", 0x8000, 15, 0},
-    {"HighestAndLowest", 0x8001, 0, kOverflow},
-    {"AllBits", 0xFFFF, 0, kOverflow},
+    {"HighestAndLowest", 0x8001, 0, kFlagOverflow},
+    {"AllBits", 0xFFFF, 0, kFlagOverflow},
 };
 
 // Every case runs with the flags word cleared and with it all ones: the call
@@ -171,12 +167,12 @@ TEST_P(EncCases, StoresLowestBitAndFlags)
     const uint16_t flagsBefore = GetParam().flagsBefore;
     StartRunning();
     FillDataPattern(*host);
-    host->SetStatusWord(kFlagsWord, flagsBefore);
+    host->SetStatusWord(kStatusFlagsWord, flagsBefore);
     DataImage expected(*host);
     expected.SetWord(kDest, c.expected);
     expected.SetWord(kFlagsOffset, static_cast<uint16_t>((flagsBefore & 0xFFF0) | c.flagsSet));
 
-    EXPECT_EQ(CallEnc(*host, c.source), 1);
+    EXPECT_EQ(CallEnc(*host, c.source), kHandlerDone);
     // Overflow-select, math register and fault word are in the compared area.
     EXPECT_TRUE(DataEquals(*host, expected));
 }
@@ -196,9 +192,9 @@ TEST_F(EncTest, PresetFlagsExamples)
         uint16_t flagsAfter;
     } examples[] = {{0x0006, 0xFFF2}, {0x0000, 0xFFF4}, {0x8000, 0xFFF0}};
     for (const auto &example : examples) {
-        host->SetStatusWord(kFlagsWord, 0xFFFF);
+        host->SetStatusWord(kStatusFlagsWord, 0xFFFF);
         CallEnc(*host, example.source);
-        EXPECT_EQ(host->StatusWord(kFlagsWord), example.flagsAfter) << "source " << example.source;
+        EXPECT_EQ(host->StatusWord(kStatusFlagsWord), example.flagsAfter) << "source " << example.source;
     }
 }
 
@@ -210,7 +206,7 @@ TEST_F(EncTest, SkippedByGateWritesNothing)
     host->ClearRecords();
     FillDataPattern(*host);
     DataImage expected(*host);
-    EXPECT_EQ(CallEnc(*host, 0x0006), 1);
+    EXPECT_EQ(CallEnc(*host, 0x0006), kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
     EXPECT_EQ(host->StatusRequests(), 0u);
 }
@@ -218,11 +214,11 @@ TEST_F(EncTest, SkippedByGateWritesNothing)
 TEST_F(EncTest, SkippedAfterReleaseWritesNothing)
 {
     StartRunning(1);
-    ASSERT_EQ(host->SetMode(1), 0);
+    ASSERT_EQ(host->SetMode(kModeProgram), 0);
     host->ClearRecords();
     FillDataPattern(*host);
     DataImage expected(*host);
-    EXPECT_EQ(CallEnc(*host, 0x0006), 1);
+    EXPECT_EQ(CallEnc(*host, 0x0006), kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
 }
 
@@ -230,12 +226,12 @@ TEST_F(EncTest, FetchesBlockWithAutoAcquire)
 {
     host->Start(1);
     host->ClearRecords();
-    host->SetStatusWord(kFlagsWord, 0xFFFF);
+    host->SetStatusWord(kStatusFlagsWord, 0xFFFF);
     host->SetWord(kDest, 0xA5A5);
-    EXPECT_EQ(CallEnc(*host, 0x0100), 1);
+    EXPECT_EQ(CallEnc(*host, 0x0100), kHandlerDone);
     EXPECT_EQ(host->StatusRequests(), 1u);
     EXPECT_EQ(host->Word(kDest), 8);
-    EXPECT_EQ(host->StatusWord(kFlagsWord), 0xFFF0);
+    EXPECT_EQ(host->StatusWord(kStatusFlagsWord), 0xFFF0);
 }
 
 } // namespace

@@ -48,6 +48,7 @@ const ArithCase kDdvCases[] = {
 
     // At the limit a quotient is never rounded.
     Ddv("65535By2AtTheLimit", 65535, I(2), Word(32767), 0, MR(0x7FFF, 0x0001)),
+    Ddv("65536By2Is32768AndClamps", 65536, I(2), Word(32767), V | FAULT, MR(0x7FFF, 0x0000)),
     Ddv("98303By3AtTheLimit", 98303, I(3), Word(32767), 0, MR(0x7FFF, 0x0002)),
     Ddv("327665By10RoundsOntoTheTop", 327665, I(10), Word(32767), 0, MR(0x7FFE, 0x0005)),
     Ddv("Minus98303By3RoundsOntoTheBottom", -98303, I(3), Word(-32768), S, MR(0x8001, 0xFFFE)),
@@ -103,12 +104,12 @@ TEST_F(ArithTest, DdvDividesWhatMulLeft)
     host->SetMathRegister(0);
     for (const Step &step : kSequence) {
         SCOPED_TRACE(std::string(step.mnemonic) + " storing " + std::to_string(step.stored));
-        host->SetStatusWord(kFlagsWord, 0);
-        host->SetStatusWord(kSelectWord, step.select == kWrap ? 0x4000 : 0);
+        host->SetStatusWord(kStatusFlagsWord, 0);
+        host->SetStatusWord(kStatusSelectWord, step.select == kWrap ? kSelectWrapBit : 0);
         host->SetWord(kDest, 0xA5A5);
-        EXPECT_EQ(host->CallHandler(step.mnemonic, 1, Operands(step.sources, kToWord)), 1);
+        EXPECT_EQ(host->CallHandler(step.mnemonic, 1, Operands(step.sources, kToWord)), kHandlerDone);
         EXPECT_EQ(host->Word(kDest), static_cast<uint16_t>(step.stored));
-        EXPECT_EQ(host->StatusWord(kFlagsWord), step.flags);
+        EXPECT_EQ(host->StatusWord(kStatusFlagsWord), step.flags);
         EXPECT_EQ(host->MathRegister(), step.mathRegister);
     }
 }

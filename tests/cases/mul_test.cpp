@@ -8,7 +8,6 @@ namespace zektest {
 namespace arith {
 namespace {
 
-
 const ArithCase kMulCases[] = {
     // Integer sources into an integer Dest.
     {"Int3x4", {I(3), I(4)}, kToWord, Word(12), 0, kUnchanged},
@@ -35,6 +34,10 @@ const ArithCase kMulCases[] = {
     {"IntMinus32768SquaredIntoSingle", {I(-32768), I(-32768)}, kToSingle, Single(1073741824.0f), 0, kUnchanged},
     {"IntMinus3x4IntoSingle", {I(-3), I(4)}, kToSingle, Single(-12.0f), S, kUnchanged},
     {"Int0x5IntoSingle", {I(0), I(5)}, kToSingle, Single(0.0f), Z, kUnchanged},
+    {"IntMinus1x0IntoSingleIsMinusZero", {I(-1), I(0)}, kToSingle, SingleBits(0x80000000u), Z, kUnchanged},
+    // Products beyond 24 bits round to the nearest single, a tie to even.
+    {"Int12345x6789IntoSingleRounds", {I(12345), I(6789)}, kToSingle, SingleBits(0x4C9FDAF4u), 0, kUnchanged},
+    {"Int4097x4099IntoSingleTieToEven", {I(4097), I(4099)}, kToSingle, SingleBits(0x4B802002u), 0, kUnchanged},
 
     // Single and mixed sources into an integer Dest: truncation, saturation.
     {"Single2_7x3Truncates", {F(2.7f), F(3.0f)}, kToWord, Word(8), 0, kUnchanged},

@@ -155,11 +155,11 @@ TEST_F(ModuleTest, EveryHandlerReturns1AndIgnoresAWrongOperandCount)
                 for (int i = 0; i < 16; ++i)
                     host->SetStatusWord(i, static_cast<uint16_t>(0x1111 * i + 5));
                 std::vector<uint8_t> before(host->Data(), host->Data() + ModuleHost::kDataSize);
-                EXPECT_EQ(host->CallHandler(static_cast<int>(row), enable, wrong, operands.data()), 1);
+                EXPECT_EQ(host->CallHandler(static_cast<int>(row), enable, wrong, operands.data()), kHandlerDone);
                 EXPECT_TRUE(std::equal(before.begin(), before.end(), host->Data()))
                     << kExpectedRows[row].mnemonic << " enable " << enable << " count " << wrong;
                 if (enable == 0 && row != 8 && row != 9) {
-                    EXPECT_EQ(host->CallHandler(static_cast<int>(row), 0, count, operands.data()), 1);
+                    EXPECT_EQ(host->CallHandler(static_cast<int>(row), 0, count, operands.data()), kHandlerDone);
                     EXPECT_TRUE(std::equal(before.begin(), before.end(), host->Data()))
                         << kExpectedRows[row].mnemonic << " disabled";
                 }

@@ -67,7 +67,6 @@ ZekTestCallStdcall:
 namespace zektest {
 namespace {
 
-constexpr int32_t kNoStatusBlock = 1000;
 
 class WindowsBindingTest : public ModuleTest {
 protected:
@@ -79,7 +78,7 @@ protected:
     }
 
     // The command record's word 1 for Init: our service entry, or null.
-    int32_t InitWith(void *entry, int32_t command = 1, int32_t options = 0)
+    int32_t InitWith(void *entry, int32_t command = kWindowsServiceCommandWord, int32_t options = 0)
     {
         return host->Command(command, &entry, 0, options);
     }
@@ -106,21 +105,21 @@ TEST_F(WindowsBindingTest, InitCarriesTheServiceEntryAndItsMessageGoesThroughIt)
 {
     void *entry = host->ServiceLink();
     void *pointer = entry;
-    EXPECT_EQ(host->Command(1, &pointer), 0);
+    EXPECT_EQ(host->Command(kWindowsBinding.commandInit, &pointer), 0);
     EXPECT_EQ(pointer, entry) << "the record's pointer is only read";
     EXPECT_EQ(host->messages, Messages({"ZEK     : Init OK"}));
     ASSERT_EQ(host->serviceCalls.size(), 1u);
-    EXPECT_EQ(host->serviceCalls[0].offset, 0x14u);
+    EXPECT_EQ(host->serviceCalls[0].offset, kServiceMessage);
 
     // The status request goes through the same entry with its three arguments.
     host->ClearRecords();
-    EXPECT_EQ(host->SetMode(4), 0);
+    EXPECT_EQ(host->SetMode(kModeRun), 0);
     ASSERT_EQ(host->serviceCalls.size(), 2u);
-    EXPECT_EQ(host->serviceCalls[0].offset, 0x18u);
-    EXPECT_EQ(host->serviceCalls[0].args[0], 2);
-    EXPECT_EQ(host->serviceCalls[0].args[1], 0);
-    EXPECT_EQ(host->serviceCalls[0].args[2], 0);
-    EXPECT_EQ(host->serviceCalls[1].offset, 0x14u);
+    EXPECT_EQ(host->serviceCalls[0].offset, kServiceStatusBlock);
+    EXPECT_EQ(host->serviceCalls[0].args[0], kStatusRequestA);
+    EXPECT_EQ(host->serviceCalls[0].args[1], kStatusRequestB);
+    EXPECT_EQ(host->serviceCalls[0].args[2], kStatusRequestC);
+    EXPECT_EQ(host->serviceCalls[1].offset, kServiceMessage);
     EXPECT_EQ(host->UnexpectedServiceCalls(), 0u);
 }
 
@@ -128,7 +127,7 @@ TEST_F(WindowsBindingTest, FrameMessagesBeginWithTheNewline)
 {
     host->Start();
     host->statusServiceGivesBlock = false;
-    host->SetMode(4);
+    host->SetMode(kModeRun);
     host->Deinstall();
     const std::vector<std::string> expected = {
         "\nZEK     : Init OK", "\nZEK     : SetMathStatPtrs() ec=1000",
@@ -140,9 +139,9 @@ TEST_F(WindowsBindingTest, BeforeTheFirstInitNothingIsCalledAndRunFailsWith1000)
 {
     // Every command that would send a message or fetch the block, in turn.
     EXPECT_EQ(host->Deinstall(), 0);
-    EXPECT_EQ(host->SetMode(4), kNoStatusBlock) << "PROG to RUN cannot fetch";
-    EXPECT_EQ(host->SetMode(1), 0);
-    EXPECT_EQ(host->SetMode(5), kNoStatusBlock);
+    EXPECT_EQ(host->SetMode(kModeRun), kResultNoStatusBlock) << "PROG to RUN cannot fetch";
+    EXPECT_EQ(host->SetMode(kModeProgram), 0);
+    EXPECT_EQ(host->SetMode(kModeRemoteRun), kResultNoStatusBlock);
     EXPECT_EQ(host->Command(0x10001), 0) << "an Init that brings no entry";
     EXPECT_TRUE(host->serviceCalls.empty());
     EXPECT_TRUE(host->messages.empty());
@@ -167,12 +166,12 @@ struct InitWordCase {
 };
 
 const InitWordCase kInitWordCases[] = {
-    {"plain Init brings the entry", false, 1, true, true},
+    {"plain Init brings the entry", false, kWindowsServiceCommandWord, true, true},
     {"bit 16 set brings nothing", false, 0x10001, true, false},
     {"high half all ones brings nothing", false, static_cast<int32_t>(0xFFFF0001u), true, false},
     {"bit 16 set keeps the known entry", true, 0x10001, false, true},
     {"bit 31 set keeps the known entry", true, static_cast<int32_t>(0x80000001u), false, true},
-    {"null entry with plain Init is stored", true, 1, false, false},
+    {"null entry with plain Init is stored", true, kWindowsServiceCommandWord, false, false},
 };
 
 TEST_F(WindowsBindingTest, OnlyTheCommandWord1ReplacesTheServiceEntry)
@@ -202,13 +201,13 @@ TEST_F(WindowsBindingTest, InitWithANullEntryDropsMessagesUntilTheNextEntry)
     host->Start();
     host->ClearRecords();
     EXPECT_EQ(InitWith(nullptr), 0);
-    EXPECT_EQ(host->SetMode(4), kNoStatusBlock);
+    EXPECT_EQ(host->SetMode(kModeRun), kResultNoStatusBlock);
     EXPECT_EQ(host->Deinstall(), 0);
     EXPECT_TRUE(host->serviceCalls.empty());
 
-    EXPECT_EQ(host->SetMode(1), 0);
+    EXPECT_EQ(host->SetMode(kModeProgram), 0);
     EXPECT_EQ(InitWith(host->ServiceLink()), 0);
-    EXPECT_EQ(host->SetMode(4), 0);
+    EXPECT_EQ(host->SetMode(kModeRun), 0);
     EXPECT_EQ(host->messages, Messages({"ZEK     : Init OK", "ZEK     : SetMode(old=PROG, new=RUN)"}));
 }
 
@@ -266,7 +265,12 @@ TEST_F(WindowsBindingTest, TheEntryFunctionRemovesItsTwoArguments)
         int32_t newMode;
         int32_t expected;
     };
-    const Step steps[] = {{1, 0, 0}, {3, 0, 0}, {4, 4, 0}, {4, 1, 0}, {2, 0, 0}, {0, 0, -999}};
+    const Step steps[] = {{kWindowsBinding.commandInit, 0, kResultOk},
+                          {kCommandNothing, 0, kResultOk},
+                          {kCommandSetMode, kModeRun, kResultOk},
+                          {kCommandSetMode, kModeProgram, kResultOk},
+                          {kWindowsBinding.commandDeinstall, 0, kResultOk},
+                          {0, 0, kResultUnrecognised}};
     for (void *function : {host->module().entry, host->module().entryAlias}) {
         for (int round = 0; round < 20; ++round) {
             for (const Step &step : steps) {
@@ -304,7 +308,7 @@ TEST_F(WindowsBindingTest, EveryHandlerRemovesItsThreeArguments)
             const int32_t count = call % 5 == 4 ? def.operandCount + 1 : def.operandCount;
             ModuleHost::current = host.get();
             const StdcallResult r = CallStdcall(def.handler, {enable, count, Word(operands.data())});
-            EXPECT_EQ(r.result, 1);
+            EXPECT_EQ(r.result, kHandlerDone);
             EXPECT_EQ(r.bytesLeft, 0) << "call " << call;
             EXPECT_EQ(r.registersKept, 1) << "call " << call;
         }

@@ -18,7 +18,7 @@ int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand
 {
     MathStatusWords status;
     if (!BeginGatedInstruction(enable, operandCount, 2, &status))
-        return 1;
+        return kHandlerDone;
 
     const Operand *source = &operands[0];
     const Operand *dest = &operands[1];
@@ -27,14 +27,14 @@ int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand
     // as a single, so no floating-point call is made.
     if (!OperandIsFloat(source)) {
         const int32_t word = OperandWord(source);
-        if (word == -32768)
+        if (word == kWordMin)
             SetFlags(&status, kFlagOverflow);
         const int32_t magnitude = word < 0 ? -word : word;
         if (OperandIsFloat(dest))
             StoreSingleBits(dest, SingleBitsFromInteger(magnitude));
         else
             StoreWord(dest, LowWord(magnitude)); // 32768 stores as 0x8000, the source itself
-        return 1;
+        return kHandlerDone;
     }
 
     const double magnitude =
@@ -44,5 +44,5 @@ int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand
         StoreSingle(dest, magnitude);
     else
         StoreWord(dest, LowWord(TruncateToInt32(magnitude)));
-    return 1;
+    return kHandlerDone;
 }

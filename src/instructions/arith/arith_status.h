@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "../../frame/math_status.h"
+#include "../number_forms.h"
 
 // Every overflow or division by zero of MUL, DIV and DDV: the overflow flag,
 // then the fault bit.  The fault bit is never cleared here; the user program
@@ -33,17 +34,6 @@ static inline void LoadMathRegister(const MathStatusWords *status, uint16_t low,
 {
     status->mathRegister[0] = low;
     status->mathRegister[1] = high;
-}
-
-// The low and high 16 bits of a 32-bit integer, through unsigned arithmetic.
-static inline uint16_t LowWord(int32_t value)
-{
-    return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
-}
-
-static inline uint16_t HighWord(int32_t value)
-{
-    return static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16);
 }
 
 #endif

@@ -18,22 +18,22 @@
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 #include "arith_status.h"
+#include "quotient.h"
 
 int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand *operands)
 {
     MathStatusWords status;
     if (!BeginGatedInstruction(enable, operandCount, 2, &status))
-        return 1;
+        return kHandlerDone;
 
     const Operand *source = &operands[0];
     const Operand *dest = &operands[1];
 
     const int32_t divisor = OperandWord(source);
     if (divisor == 0) {
-        StoreWord(dest, 0x7FFFu);
-        LoadMathRegister(&status, 0x0000u, 0x7FFFu);
+        StoreWordOfDivisionByZero(&status, dest);
         ReportOverflow(&status);
-        return 1;
+        return kHandlerDone;
     }
 
     const int32_t dividend = MathRegisterValue(&status);
@@ -49,38 +49,18 @@ int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand
         remainder = dividend - quotient * divisor;
     }
 
-    int32_t result = quotient;
-    if (quotient > 32767) {
-        result = 32767;
-        ReportOverflow(&status);
-    } else if (quotient < -32768) {
-        result = -32768;
-        ReportOverflow(&status);
-    }
-    if (quotient < 0)
-        SetFlags(&status, kFlagSign);
+    int32_t result = LimitQuotient(&status, quotient, remainder);
 
-    LoadMathRegister(&status, LowWord(remainder), LowWord(result));
-
-    const bool atLimit = quotient >= 32767 || quotient <= -32768;
-    if (remainder != 0 && !atLimit) {
-        // |divisor / remainder| is 1 past the half and 2 at or below it; the
-        // half itself is an exact multiple.  Signs do not count, so halves go
-        // away from zero.
-        const int32_t ratio = divisor / remainder;
-        const bool ratioOne = ratio >= -1 && ratio <= 1;
-        const bool ratioTwo = ratio == 2 || ratio == -2;
-        if (ratioOne || (ratioTwo && divisor % remainder == 0)) {
-            const bool negative =
-                quotient < 0 || (quotient == 0 && (dividend < 0) != (divisor < 0));
-            result = negative ? result - 1 : result + 1;
-            if (result < 0)
-                SetFlags(&status, kFlagSign);
-        }
+    // Signs do not count in the half test, so halves go away from zero.
+    if (!QuotientAtLimit(quotient) && RemainderRoundsAway(remainder, divisor, true)) {
+        const bool negative = quotient < 0 || (quotient == 0 && (dividend < 0) != (divisor < 0));
+        result = negative ? result - 1 : result + 1;
+        if (result < 0)
+            SetFlags(&status, kFlagSign);
     }
 
     if (result == 0)
         SetFlags(&status, kFlagZero);
     StoreWord(dest, LowWord(result));
-    return 1;
+    return kHandlerDone;
 }

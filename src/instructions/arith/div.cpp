@@ -22,23 +22,16 @@
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 #include "arith_status.h"
+#include "quotient.h"
 
 // Division by zero, whatever the dividend.
 static void StoreDivisionByZero(const MathStatusWords *status, const Operand *dest)
 {
-    if (OperandIsFloat(dest)) {
+    if (OperandIsFloat(dest))
         StoreSingleBits(dest, 0x7F800000u);
-    } else {
-        StoreWord(dest, 0x7FFFu);
-        LoadMathRegister(status, 0x0000u, 0x7FFFu);
-    }
+    else
+        StoreWordOfDivisionByZero(status, dest);
     ReportOverflow(status);
-}
-
-// A quotient at the limit is stored as it is, never rounded.
-static bool QuotientAtLimit(int32_t truncated)
-{
-    return truncated >= 32767 || truncated <= -32768;
 }
 
 // Integer Dest, from the truncated quotient and its remainder: the range
@@ -48,21 +41,8 @@ static bool QuotientAtLimit(int32_t truncated)
 static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest,
                               int32_t truncated, int32_t remainder, int32_t roundStep)
 {
-    int32_t result = truncated;
-    bool overflowed = false;
-    if (truncated > 32767) {
-        result = 32767;
-        overflowed = true;
-    } else if (truncated < -32768) {
-        result = -32768;
-        overflowed = true;
-    }
-    if (overflowed)
-        ReportOverflow(status);
-    if (truncated < 0)
-        SetFlags(status, kFlagSign);
-
-    LoadMathRegister(status, LowWord(remainder), LowWord(result));
+    int32_t result = LimitQuotient(status, truncated, remainder);
+    const bool overflowed = result != truncated;
 
     if (overflowed && WrapSelected(status)) {
         result = truncated;
@@ -82,7 +62,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
 {
     MathStatusWords status;
     if (!BeginGatedInstruction(enable, operandCount, 3, &status))
-        return 1;
+        return kHandlerDone;
 
     const Operand *srcA = &operands[0];
     const Operand *srcB = &operands[1];
@@ -96,7 +76,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         const int32_t divisor = OperandWord(srcB);
         if (divisor == 0) {
             StoreDivisionByZero(&status, dest);
-            return 1;
+            return kHandlerDone;
         }
         const bool negative = (dividend < 0) != (divisor < 0);
         if (OperandIsFloat(dest)) {
@@ -105,20 +85,15 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
             else if (negative)
                 SetFlags(&status, kFlagSign);
             StoreSingleBits(dest, SingleBitsOfQuotient(dividend, divisor));
-            return 1;
+            return kHandlerDone;
         }
         const int32_t truncated = dividend / divisor;
         const int32_t remainder = dividend % divisor;
-        // |divisor / remainder| below 2, or exactly 2 with the signs of a
-        // positive quotient (2 x remainder equal to the divisor).
-        const int32_t twiceRemainder = 2 * remainder;
-        const bool roundsAway = remainder != 0 &&
-            ((twiceRemainder < 0 ? -twiceRemainder : twiceRemainder) >
-                 (divisor < 0 ? -divisor : divisor) ||
-             twiceRemainder == divisor);
+        // An exact half rounds toward +infinity: only that of a positive quotient.
+        const bool roundsAway = RemainderRoundsAway(remainder, divisor, !negative);
         StoreWordQuotient(&status, dest, truncated, remainder,
                           roundsAway ? (negative ? -1 : 1) : 0);
-        return 1;
+        return kHandlerDone;
     }
 
     const double dividend = OperandNumber(srcA);
@@ -127,7 +102,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
     // A NaN divisor compares unequal to zero and goes on to a NaN quotient.
     if (DoubleIsZero(divisor)) {
         StoreDivisionByZero(&status, dest);
-        return 1;
+        return kHandlerDone;
     }
 
     if (OperandIsFloat(dest)) {
@@ -139,7 +114,7 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         else if (DoubleIsNegative(quotient))
             SetFlags(&status, kFlagSign);
         StoreSingle(dest, quotient);
-        return 1;
+        return kHandlerDone;
     }
 
     const int32_t truncated = TruncateToInt32(dividend / divisor);
@@ -151,9 +126,11 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
     // The half test costs a double division: only where rounding can apply.
     int32_t roundStep = 0;
     if (remainder != 0 && !QuotientAtLimit(truncated)) {
-        // |divisor / remainder| is 1 past the half, 2 at or below it; only an
-        // exact positive half (2 x remainder equal to the divisor, signs
-        // included) rounds, so halves go toward +infinity.
+        // RemainderRoundsAway's rule, read through w itself, since the
+        // divisor need not be an integer: |divisor / remainder| is 1 past the
+        // half, 2 at or below it; only an exact positive half (2 x remainder
+        // equal to the divisor, signs included) rounds, so halves go toward
+        // +infinity.
         const int32_t ratio = TruncateToInt32(divisor / static_cast<double>(remainder));
         const bool ratioOne = ratio >= -1 && ratio <= 1;
         const bool ratioTwo = ratio == 2 || ratio == -2;
@@ -165,5 +142,5 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         }
     }
     StoreWordQuotient(&status, dest, truncated, remainder, roundStep);
-    return 1;
+    return kHandlerDone;
 }

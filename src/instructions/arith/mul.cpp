@@ -21,7 +21,7 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
 {
     MathStatusWords status;
     if (!BeginGatedInstruction(enable, operandCount, 3, &status))
-        return 1;
+        return kHandlerDone;
 
     const Operand *srcA = &operands[0];
     const Operand *srcB = &operands[1];
@@ -43,7 +43,7 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
             // Zero times a negative number is -0.0 in double.
             const uint32_t zeroSign = product == 0 && (wordA < 0) != (wordB < 0) ? 0x80000000u : 0u;
             StoreSingleBits(dest, SingleBitsFromInteger(product) | zeroSign);
-            return 1;
+            return kHandlerDone;
         }
         const double product = OperandNumber(srcA) * OperandNumber(srcB);
         if (BeyondSingleRange(product))
@@ -54,25 +54,25 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
         else if (DoubleIsNegative(product))
             SetFlags(&status, kFlagSign);
         StoreSingle(dest, product);
-        return 1;
+        return kHandlerDone;
     }
 
     const int32_t whole = integerSources
         ? OperandWord(srcA) * OperandWord(srcB)
         : TruncateToInt32(OperandNumber(srcA) * OperandNumber(srcB));
     uint16_t stored = LowWord(whole);
-    if (whole < -32768 || whole > 32767) {
+    if (BeyondWordRange(whole)) {
         ReportOverflow(&status);
         LoadMathRegister(&status, LowWord(whole), HighWord(whole));
         if (!WrapSelected(&status))
-            stored = whole > 0 ? 0x7FFFu : 0x8000u;
+            stored = whole > 0 ? LowWord(kWordMax) : LowWord(kWordMin);
     }
     StoreWord(dest, stored);
 
     // From the stored word, so a wrapped result takes the sign it shows.
     if (stored == 0)
         SetFlags(&status, kFlagZero);
-    else if ((stored & 0x8000u) != 0)
+    else if ((stored & kWordSignBit) != 0)
         SetFlags(&status, kFlagSign);
-    return 1;
+    return kHandlerDone;
 }

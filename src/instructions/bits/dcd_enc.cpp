@@ -18,25 +18,25 @@ enum : int32_t { kDecodeOperands = 2 };
 int32_t ZEK_HANDLER_CALL HandleDCD(int32_t enable, int32_t operandCount, Operand *operands)
 {
     if (!InstructionMayRun(enable, operandCount, kDecodeOperands))
-        return 1;
+        return kHandlerDone;
 
     const unsigned bit = OperandBits16(&operands[0]) & 0x000Fu;
     StoreWord(&operands[1], static_cast<uint16_t>(1u << bit));
-    return 1;
+    return kHandlerDone;
 }
 
 int32_t ZEK_HANDLER_CALL HandleENC(int32_t enable, int32_t operandCount, Operand *operands)
 {
     MathStatusWords status;
     if (!BeginGatedInstruction(enable, operandCount, kDecodeOperands, &status))
-        return 1;
+        return kHandlerDone;
 
     const uint16_t source = OperandBits16(&operands[0]);
     const Operand *dest = &operands[1];
     if (source == 0) {
         StoreWord(dest, 0);
         SetFlags(&status, kFlagZero);
-        return 1;
+        return kHandlerDone;
     }
 
     // Dest receives the index of the lowest set bit; any further set bit
@@ -44,5 +44,5 @@ int32_t ZEK_HANDLER_CALL HandleENC(int32_t enable, int32_t operandCount, Operand
     StoreWord(dest, static_cast<uint16_t>(__builtin_ctz(source)));
     if ((source & (source - 1u)) != 0)
         SetFlags(&status, kFlagOverflow);
-    return 1;
+    return kHandlerDone;
 }

@@ -81,10 +81,10 @@ int32_t RunSequencerCompare(int32_t enable, int32_t operandCount, Operand *opera
         if (operandCount > kControlOperand)
             WriteControlWord(static_cast<volatile uint8_t *>(operands[kControlOperand].address),
                              kStatusWord, 0);
-        return 1;
+        return kHandlerDone;
     }
     if (operandCount != kSequencerOperands)
-        return 1;
+        return kHandlerDone;
 
     volatile uint8_t *control = static_cast<volatile uint8_t *>(operands[kControlOperand].address);
 
@@ -98,10 +98,10 @@ int32_t RunSequencerCompare(int32_t enable, int32_t operandCount, Operand *opera
     const int16_t position = static_cast<int16_t>(ReadControlWord(control, kPositionWord));
     if (!InPositionRange(length) || !InPositionRange(position)) {
         WriteControlWord(control, kStatusWord, kStatusError);
-        return 1;
+        return kHandlerDone;
     }
     if (!stepping)
-        return 1;
+        return kHandlerDone;
 
     // Element 0 is never compared: positions run 1..length, then wrap to 1.
     const int16_t next = position < length ? static_cast<int16_t>(position + 1) : int16_t{1};
@@ -114,7 +114,7 @@ int32_t RunSequencerCompare(int32_t enable, int32_t operandCount, Operand *opera
         OrIntoStatus(control, kStatusFound);
     if (next == length)
         OrIntoStatus(control, kStatusDone);
-    return 1;
+    return kHandlerDone;
 }
 
 } // namespace

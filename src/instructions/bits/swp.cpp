@@ -17,18 +17,18 @@ enum : int16_t { kSwapLimit = 128 };
 int32_t ZEK_HANDLER_CALL HandleSWP(int32_t enable, int32_t operandCount, Operand *operands)
 {
     if (!InstructionMayRun(enable, operandCount, kSwapOperands))
-        return 1;
+        return kHandlerDone;
 
     // A length beyond the file's declared size is refused whole, not cut
     // down to it.
     const int16_t length = OperandWord(&operands[1]);
     if (length > kSwapLimit || length <= 0)
-        return 1;
+        return kHandlerDone;
 
     uint16_t *file = static_cast<uint16_t *>(operands[0].address);
     for (int index = 0; index < length; ++index) {
         const uint16_t word = file[index];
         file[index] = static_cast<uint16_t>((word << 8) | (word >> 8));
     }
-    return 1;
+    return kHandlerDone;
 }

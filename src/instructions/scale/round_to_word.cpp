@@ -10,5 +10,5 @@ uint16_t RoundToWord(double value)
     // and truncates to 0.
     const double shifted = (value >= 0.0) ? value + 0.5 : value - 0.5;
     const int32_t whole = TruncateToInt32(shifted);
-    return static_cast<uint16_t>(static_cast<uint32_t>(whole) & 0xFFFFu);
+    return LowWord(whole);
 }

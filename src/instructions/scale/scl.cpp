@@ -35,7 +35,7 @@ uint16_t ScaledWordOfIntegers(int32_t source, int32_t rate, int32_t offset)
     const int32_t tenThousandths = source * rate + 10000 * offset;
     const uint32_t magnitude = Magnitude(tenThousandths);
     const uint32_t rounded = (magnitude + 5000u) / 10000u;
-    return static_cast<uint16_t>((tenThousandths < 0 ? 0u - rounded : rounded) & 0xFFFFu);
+    return static_cast<uint16_t>((tenThousandths < 0 ? 0u - rounded : rounded) & kWordBits);
 }
 
 // The single the double steps give for integer operands, in integers; false
@@ -69,7 +69,7 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
 int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand *operands)
 {
     if (!InstructionMayRun(enable, operandCount, kSclOperands))
-        return 1;
+        return kHandlerDone;
 
     const Operand *dest = &operands[3];
     if (!IsFloatWordSet(operands[0].isFloat | operands[1].isFloat | operands[2].isFloat)) {
@@ -78,12 +78,12 @@ int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand
         const int32_t offset = OperandWord(&operands[2]);
         if (!OperandIsFloat(dest)) {
             StoreWord(dest, ScaledWordOfIntegers(source, rate, offset));
-            return 1;
+            return kHandlerDone;
         }
         uint32_t bits;
         if (ScaledSingleOfIntegers(source, rate, offset, &bits)) {
             StoreSingleBits(dest, bits);
-            return 1;
+            return kHandlerDone;
         }
     }
 
@@ -101,5 +101,5 @@ int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand
         StoreSingle(dest, result);
     else
         StoreWord(dest, RoundToWord(result));
-    return 1;
+    return kHandlerDone;
 }

@@ -88,7 +88,7 @@ bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
 {
     IntegerLine line;
     if (!ReadIntegerLine(operands, &line)) {
-        *word = static_cast<uint16_t>(line.scaleMin & 0xFFFF);
+        *word = LowWord(line.scaleMin);
         return true;
     }
     // One 32-bit division.
@@ -98,7 +98,7 @@ bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
         return false;
     const uint32_t step = whole + (twiceRemainder > line.spanMagnitude ? 1u : 0u);
     const uint32_t result = static_cast<uint32_t>(line.scaleMin) + (line.falling ? 0u - step : step);
-    *word = static_cast<uint16_t>(result & 0xFFFFu);
+    *word = static_cast<uint16_t>(result & kWordBits);
     return true;
 }
 
@@ -157,7 +157,7 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
 int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand *operands)
 {
     if (!InstructionMayRun(enable, operandCount, kScpOperands))
-        return 1;
+        return kHandlerDone;
 
     const Operand *output = &operands[5];
     if (!IsFloatWordSet(operands[0].isFloat | operands[1].isFloat | operands[2].isFloat |
@@ -166,16 +166,16 @@ int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand
             uint16_t word;
             if (ScaledWordOfIntegers(operands, &word)) {
                 StoreWord(output, word);
-                return 1;
+                return kHandlerDone;
             }
         } else {
             uint32_t bits;
             if (ScaledSingleOfIntegers(operands, &bits)) {
                 StoreSingleBits(output, bits);
-                return 1;
+                return kHandlerDone;
             }
         }
     }
     StoreByDoubleSteps(operands);
-    return 1;
+    return kHandlerDone;
 }
