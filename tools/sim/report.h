@@ -18,7 +18,7 @@ std::string TextReport(const std::vector<Event> &events, size_t nameWidth);
 std::string JsonReport(const std::vector<Event> &events, const std::string &moduleVersion,
                        const std::vector<Warning> &warnings = {});
 
-// The first line of the text output: "module version: 1.0.0" (or "no version").
+// The first line of the text output: "module version: 1.0.1" (or "no version").
 std::string VersionLine(const std::string &moduleVersion);
 
 // "-V-S": carry, overflow, zero, sign; a letter where the flag is set.
