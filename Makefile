@@ -53,10 +53,10 @@ dist: build
 	@cp $(BUILD)/windows-host/tools/zek-demo $(DIST)/tools/windows/
 	@echo "deliverables in $(DIST)/:"; ls -l $(DIST)/libzek.so $(DIST)/zek.qrb.so $(DIST)/zek.qrb
 	@rm -f $(DIST)/tools/native/libzek.so
-	@cp $(BUILD)/native/tools/zek-sim $(DIST)/tools/native/
+	@cp $(BUILD)/native/tools/sim/zek-sim $(DIST)/tools/native/
 	@cp $(BUILD)/native/libzek.so $(DIST)/tools/native/zek-native-x86_64.so
-	@cp $(BUILD)/arm-eabi5/tools/zek-sim $(DIST)/tools/arm/
-	@cp $(BUILD)/windows-host/tools/zek-sim $(DIST)/tools/windows/
+	@cp $(BUILD)/arm-eabi5/tools/sim/zek-sim $(DIST)/tools/arm/
+	@cp $(BUILD)/windows-host/tools/sim/zek-sim $(DIST)/tools/windows/
 
 # --- Demonstration ---------------------------------------------------------------------
 ZEK_SIM := $(DIST)/tools/native/zek-sim

@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "tests/paths/paths.h"
+#include "measure/paths.h"
 
 namespace {
 

@@ -37,14 +37,14 @@ taskset -c "$(($(nproc) - 1))" "$native/bench/zek-bench" --benchmark_repetitions
     --benchmark_out="$out/time-native.json" --benchmark_out_format=json > /dev/null
 python3 "$here/report_bench.py" "$out/time-native.json" > "$out/time-native.md"
 
-python3 "$count" callgrind "$native/tests/paths/zek-count" "$native/libzek.so" "$native/tests/paths/zek-floor.so" native 10 \
+python3 "$count" callgrind "$native/measure/zek-count" "$native/libzek.so" "$native/measure/zek-floor.so" native 10 \
     > "$out/callgrind-native.tsv"
-python3 "$count" qemu qemu-x86_64 "$native/tests/paths/zek-count" "$native/libzek.so" "$native/tests/paths/zek-floor.so" native --main \
+python3 "$count" qemu qemu-x86_64 "$native/measure/zek-count" "$native/libzek.so" "$native/measure/zek-floor.so" native --main \
     > "$out/qemu-native.tsv"
 for tree in arm-eabi4 arm-eabi5; do
     module=$build/$tree/libzek.so
     [ "$tree" = arm-eabi5 ] && module=$build/$tree/zek.qrb.so
-    python3 "$count" qemu "$qemu_arm" "$build/$tree/tests/paths/zek-count" "$module" "$build/$tree/tests/paths/zek-floor.so" "$tree" --main \
+    python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$module" "$build/$tree/measure/zek-floor.so" "$tree" --main \
         > "$out/qemu-$tree.tsv"
 done
 
@@ -53,17 +53,17 @@ if [ "$quick" = --quick ]; then
     exit 0
 fi
 
-families=$("$native/tests/paths/zek-count" "$native/libzek.so" "$native/tests/paths/zek-floor.so" native --families)
+families=$("$native/measure/zek-count" "$native/libzek.so" "$native/measure/zek-floor.so" native --families)
 for tree in native arm-eabi5 arm-eabi4; do
     : > "$out/worst-$tree.tsv"
     for family in $families; do
         case $tree in
-            native) python3 "$count" qemu qemu-x86_64 "$native/tests/paths/zek-count" "$native/libzek.so" \
-                        "$native/tests/paths/zek-floor.so" native --covering "$family" ;;
-            arm-eabi4) python3 "$count" qemu "$qemu_arm" "$build/$tree/tests/paths/zek-count" "$build/$tree/libzek.so" \
-                        "$build/$tree/tests/paths/zek-floor.so" "$tree" --covering "$family" ;;
-            arm-eabi5) python3 "$count" qemu "$qemu_arm" "$build/$tree/tests/paths/zek-count" "$build/$tree/zek.qrb.so" \
-                        "$build/$tree/tests/paths/zek-floor.so" "$tree" --covering "$family" ;;
+            native) python3 "$count" qemu qemu-x86_64 "$native/measure/zek-count" "$native/libzek.so" \
+                        "$native/measure/zek-floor.so" native --covering "$family" ;;
+            arm-eabi4) python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$build/$tree/libzek.so" \
+                        "$build/$tree/measure/zek-floor.so" "$tree" --covering "$family" ;;
+            arm-eabi5) python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$build/$tree/zek.qrb.so" \
+                        "$build/$tree/measure/zek-floor.so" "$tree" --covering "$family" ;;
         esac
     done | awk 'NR == 1 || !/^family/' > "$out/worst-$tree.tsv"
 done

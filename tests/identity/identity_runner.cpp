@@ -8,7 +8,7 @@
 //   (and --module PATH --target NAME to run another deliverable)
 //
 // --check also compares every case with the reference model
-// (tests/reference), on this build's isFloat rule.
+// (reference), on this build's isFloat rule.
 //
 // The generator uses only integer arithmetic, so every build that generates
 // from a seed gets the same cases; isFloat is always 0 or 1 (the builds

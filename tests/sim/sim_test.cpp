@@ -18,10 +18,10 @@
 #include <nlohmann/json.hpp>
 
 #include "host/host.h"
-#include "launcher.h"
-#include "program.h"
-#include "report.h"
-#include "simulator.h"
+#include "tools/sim/run/launcher.h"
+#include "tools/sim/read/program.h"
+#include "tools/sim/report/report.h"
+#include "tools/sim/run/simulator.h"
 
 namespace {
 

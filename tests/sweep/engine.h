@@ -4,7 +4,7 @@
 // A family is a row of the table in main.cpp: its name, its domain (what it
 // iterates over, built for the sample or the full sweep) and its check of one
 // item (the handler calls the item makes, each compared with the independent
-// reference in tests/reference).
+// reference in reference).
 #ifndef ZEK_TESTS_SWEEP_ENGINE_H
 #define ZEK_TESTS_SWEEP_ENGINE_H
 

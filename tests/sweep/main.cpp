@@ -1,5 +1,5 @@
 // Exhaustive and dense sweeps of the handlers against the independent
-// reference (tests/reference), family by family.
+// reference (reference), family by family.
 //
 //   zek-sweep --module libzek.so [--full] [--threads N] [--only NAME,...]
 //   zek-sweep --count [--full] [--threads N] [--only NAME,...]

@@ -23,13 +23,13 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/command_line.h"
-#include "cost.h"
+#include "tools/sim/run/cost.h"
 #include "host/host.h"
 #include "host/module_version.h"
-#include "launcher.h"
-#include "program.h"
-#include "report.h"
-#include "simulator.h"
+#include "tools/sim/run/launcher.h"
+#include "tools/sim/read/program.h"
+#include "tools/sim/report/report.h"
+#include "tools/sim/run/simulator.h"
 
 using namespace zeksim;
 using Json = nlohmann::ordered_json;

@@ -1,8 +1,8 @@
 // Rungs: an instruction's mnemonic, its operands (data or literals) and an
 // optional condition after 'if'.
-#include "parser.h"
+#include "tools/sim/read/parser.h"
 
-#include "number_text.h"
+#include "tools/sim/read/number_text.h"
 
 namespace zeksim {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "program.h"
-#include "tokens.h"
+#include "tools/sim/read/program.h"
+#include "tools/sim/read/tokens.h"
 
 namespace zeksim {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator.h"
+#include "tools/sim/run/simulator.h"
 #include "tools/flag_letters.h"
 
 namespace zeksim {

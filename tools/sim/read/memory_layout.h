@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "program.h"
+#include "tools/sim/read/program.h"
 
 namespace zeksim {
 

@@ -3,7 +3,7 @@
 // (Its name is ZEK_FLOOR_HANDLER_NAME of paths.h.)
 #include <stdint.h>
 
-#include "../../src/table/operand.h"
+#include "../src/table/operand.h"
 
 extern "C" __attribute__((visibility("default"))) int32_t ZEK_HANDLER_CALL
 HandleNothing(int32_t enable, int32_t operandCount, Operand *operands)

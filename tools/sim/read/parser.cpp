@@ -1,14 +1,14 @@
 // The parser's core: one line at a time to the reader of its statement, one
 // problem per line, and the values of literals for words, singles and bits.
-#include "parser.h"
+#include "tools/sim/read/parser.h"
 
 #include <ctype.h>
 #include <math.h>
 
 #include <algorithm>
 
-#include "memory_layout.h"
-#include "number_text.h"
+#include "tools/sim/read/memory_layout.h"
+#include "tools/sim/read/number_text.h"
 
 namespace zeksim {
 

@@ -1,4 +1,4 @@
-#include "launcher.h"
+#include "tools/sim/run/launcher.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The warnings of a run: their text, the data a file overrun reaches, and
 // each warning reported once per rung.
-#include "simulator.h"
+#include "tools/sim/run/simulator.h"
 
 #include <stdio.h>
 

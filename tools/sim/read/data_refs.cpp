@@ -1,10 +1,10 @@
 // Names of data and status in a program: name, name[index], name.field,
 // name.bit, name[index].bit, name.field.bit, and the math status items.
-#include "parser.h"
+#include "tools/sim/read/parser.h"
 
 #include "tools/flag_letters.h"
 
-#include "number_text.h"
+#include "tools/sim/read/number_text.h"
 
 namespace zeksim {
 

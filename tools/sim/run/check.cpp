@@ -1,6 +1,6 @@
 // Rungs checked against the module's own definition table: the mnemonic, the
 // operand count and each operand's kind, before anything runs.
-#include "simulator.h"
+#include "tools/sim/run/simulator.h"
 
 #include <stdio.h>
 

@@ -1,4 +1,4 @@
-#include "cost.h"
+#include "tools/sim/run/cost.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "host/code_range.h"
-#include "program.h"
-#include "report.h"
-#include "simulator.h"
+#include "tools/sim/read/program.h"
+#include "tools/sim/report/report.h"
+#include "tools/sim/run/simulator.h"
 
 namespace zeksim {
 

@@ -1,14 +1,14 @@
 // Declarations: word, single, file and control, with an optional place
 // ('at' and a byte offset) and initial value.  Their places in controller
 // data are given after the last line (memory_layout.cpp).
-#include "parser.h"
+#include "tools/sim/read/parser.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 
-#include "number_text.h"
+#include "tools/sim/read/number_text.h"
 
 namespace zeksim {
 

@@ -1,12 +1,12 @@
 // The words and texts of the simulator's programs and reports: kind and
 // mode names, the reserved words, and problems made printable (control and
 // non-UTF-8 bytes escaped, long words cut).
-#include "program.h"
+#include "tools/sim/read/program.h"
 
 #include <stdio.h>
 
 #include "src/interface/host_interface.h"
-#include "tokens.h"
+#include "tools/sim/read/tokens.h"
 
 namespace zeksim {
 

@@ -1,4 +1,4 @@
-#include "memory_layout.h"
+#include "tools/sim/read/memory_layout.h"
 
 #include <stdint.h>
 

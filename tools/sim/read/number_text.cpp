@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "tools/sim/read/number_text.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "program.h"
-#include "tokens.h"
+#include "tools/sim/read/program.h"
+#include "tools/sim/read/tokens.h"
 
 namespace zeksim {
 

@@ -1,9 +1,9 @@
 // The steps of a program: init, mode, deinstall, set, toggle, scan and trace.
-#include "parser.h"
+#include "tools/sim/read/parser.h"
 
 #include <stdint.h>
 
-#include "number_text.h"
+#include "tools/sim/read/number_text.h"
 #include "src/interface/host_interface.h"
 
 namespace zeksim {

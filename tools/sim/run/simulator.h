@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "program.h"
+#include "tools/sim/read/program.h"
 
 namespace zeksim {
 

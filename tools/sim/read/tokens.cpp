@@ -1,10 +1,10 @@
-#include "tokens.h"
+#include "tools/sim/read/tokens.h"
 
 #include <ctype.h>
 
 #include <algorithm>
 
-#include "program.h"
+#include "tools/sim/read/program.h"
 
 namespace zeksim {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "launcher.h"
-#include "program.h"
+#include "tools/sim/run/launcher.h"
+#include "tools/sim/read/program.h"
 
 namespace zeksim {
 

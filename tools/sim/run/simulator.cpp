@@ -1,6 +1,6 @@
-#include "simulator.h"
+#include "tools/sim/run/simulator.h"
 
-#include "cost.h"
+#include "tools/sim/run/cost.h"
 
 #include <stdio.h>
 #include <string.h>
