@@ -8,7 +8,7 @@ int32_t TruncateToInt32(double value)
     const uint64_t bits = BitsFromDouble(value);
     const uint32_t high = static_cast<uint32_t>(bits >> 32);
     const int exponent = static_cast<int>(high >> 20 & 0x7FFu) - 1023;
-    const bool negative = (high & 0x80000000u) != 0;
+    const bool negative = (bits & kDoubleSignBit) != 0;
     if (exponent < 0)
         return 0; // below 1 in magnitude, zeros and subnormals included
     if (exponent >= 31) {
@@ -48,7 +48,7 @@ uint32_t SingleBitsFromInteger(int32_t value)
 {
     if (value == 0)
         return 0;
-    const uint32_t sign = value < 0 ? 0x80000000u : 0u;
+    const uint32_t sign = value < 0 ? kSingleSignBit : 0u;
     const uint32_t magnitude = Magnitude(value);
     const int top = 31 - __builtin_clz(magnitude);
     if (top <= 23)
@@ -64,7 +64,7 @@ uint32_t SingleBitsFromInteger(int32_t value)
 
 uint32_t SingleBitsOfQuotient(int32_t dividend, int32_t divisor)
 {
-    const uint32_t sign = (dividend < 0) != (divisor < 0) ? 0x80000000u : 0u;
+    const uint32_t sign = (dividend < 0) != (divisor < 0) ? kSingleSignBit : 0u;
     if (dividend == 0)
         return sign;
     // Scale one side by a power of two so that 1 <= numerator / denominator < 2;

@@ -80,6 +80,8 @@ static inline double OperandNumber(const Operand *operand)
     return static_cast<double>(OperandWord(operand));
 }
 
+constexpr uint32_t kSingleSignBit = 0x80000000u;
+constexpr uint32_t kSingleInfinityBits = 0x7F800000u;
 constexpr uint64_t kDoubleSignBit = 0x8000000000000000ull;
 constexpr uint64_t kDoubleInfinityBits = 0x7FF0000000000000ull;
 

@@ -26,44 +26,59 @@ struct InstructionRow {
 };
 
 constexpr InstructionRow kRows[kTableEntries] = {
-    {"ABS", "ZEK Absolute Value", HandleABS, 2,
+    {"ABS", "ZEK Absolute Value", HandleABS, AbsOperands::kCount,
      {{"Source:", kTypeNumberIn, 1}, {"Dest:", kTypeNumberOut, 1}}},
-    {"DCD", "ZEK Decode 4 to 1 of 16", HandleDCD, 2,
+    {"DCD", "ZEK Decode 4 to 1 of 16", HandleDCD, DecodeOperands::kCount,
      {{"Source:", kTypeWordIn, 1}, {"Dest:", kTypeWordOut, 1}}},
-    {"DDV", "ZEK Double Divide", HandleDDV, 2,
+    {"DDV", "ZEK Double Divide", HandleDDV, DdvOperands::kCount,
      {{"Source:", kTypeWordIn, 1}, {"Dest:", kTypeWordOut, 1}}},
-    {"DIV", "ZEK Divide", HandleDIV, 3,
+    {"DIV", "ZEK Divide", HandleDIV, DivOperands::kCount,
      {{"Src A:", kTypeNumberIn, 1}, {"Src B:", kTypeNumberIn, 1}, {"Dest:", kTypeNumberOut, 1}}},
-    {"MUL", "ZEK Multiply", HandleMUL, 3,
+    {"MUL", "ZEK Multiply", HandleMUL, MulOperands::kCount,
      {{"Src A:", kTypeNumberIn, 1}, {"Src B:", kTypeNumberIn, 1}, {"Dest:", kTypeNumberOut, 1}}},
-    {"ENC", "ZEK Encode 1 of 16 to 4", HandleENC, 2,
+    {"ENC", "ZEK Encode 1 of 16 to 4", HandleENC, DecodeOperands::kCount,
      {{"Source:", kTypeWordIn, 1}, {"Dest:", kTypeWordOut, 1}}},
-    {"SCP", "ZEK Scale with Parameters", HandleSCP, 6,
+    {"SCP", "ZEK Scale with Parameters", HandleSCP, ScpOperands::kCount,
      {{"Input", kTypeNumberIn, 1},
       {"InputMin", kTypeNumberIn, 1},
       {"InputMax", kTypeNumberIn, 1},
       {"ScaleMin", kTypeNumberIn, 1},
       {"ScaleMax", kTypeNumberIn, 1},
       {"Output", kTypeNumberOut, 1}}},
-    {"SCL", "ZEK Scale Data", HandleSCL, 4,
+    {"SCL", "ZEK Scale Data", HandleSCL, SclOperands::kCount,
      {{"Source", kTypeNumberIn, 1},
       {"Rate*10K", kTypeNumberIn, 1},
       {"Offset", kTypeNumberIn, 1},
       {"Dest", kTypeNumberOut, 1}}},
-    {"SQCW", "ZEK Sequencer Compare Word", HandleSQCW, 4,
+    {"SQCW", "ZEK Sequencer Compare Word", HandleSQCW, SequencerOperands::kCount,
      {{"File:", kTypeWordFile, 256},
       {"Mask:", kTypeWordIn, 1},
       {"Source:", kTypeWordIn, 1},
       {"Control:", kTypeControl, 1}}},
-    {"SQCF", "ZEK Sequencer Compare File", HandleSQCF, 4,
+    {"SQCF", "ZEK Sequencer Compare File", HandleSQCF, SequencerOperands::kCount,
      {{"File:", kTypeWordFile, 256},
       {"Mask:", kTypeWordIn, 1},
       {"Source:", kTypeWordFile, 256},
       {"Control:", kTypeControl, 1}}},
-    {"SWP", "ZEK Swap Low/High Bytes", HandleSWP, 2,
+    {"SWP", "ZEK Swap Low/High Bytes", HandleSWP, SwapOperands::kCount,
      {{"Source:", kTypeWordFile, 128}, {"Length:", kTypeWordIn, 1}}},
     {"", "", nullptr, 0, {}},
 };
+
+// Each row's operand count, taken from its handler's operand list, agrees
+// with the operand descriptors written for it: a descriptor for each operand
+// below the count, none above it.
+constexpr bool CountsMatchDescriptors()
+{
+    for (const InstructionRow &row : kRows) {
+        for (int op = 0; op < kMaxOperands; ++op) {
+            if ((op < row.operandCount) != (row.operands[op].label != nullptr))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(CountsMatchDescriptors(), "an operand count differs from its row's descriptors");
 
 // Copies a text into a fixed field, NUL-padded to its full width.
 template <int N> constexpr void CopyText(char (&field)[N], const char *text)

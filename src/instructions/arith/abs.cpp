@@ -17,11 +17,11 @@
 int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand *operands)
 {
     MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, 2, &status))
+    if (!BeginGatedInstruction(enable, operandCount, AbsOperands::kCount, &status))
         return kHandlerDone;
 
-    const Operand *source = &operands[0];
-    const Operand *dest = &operands[1];
+    const Operand *source = &operands[AbsOperands::kSource];
+    const Operand *dest = &operands[AbsOperands::kDest];
 
     // Integer source: its magnitude (at most 32768) is exact as an integer and
     // as a single, so no floating-point call is made.

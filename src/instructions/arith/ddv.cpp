@@ -23,11 +23,11 @@
 int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand *operands)
 {
     MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, 2, &status))
+    if (!BeginGatedInstruction(enable, operandCount, DdvOperands::kCount, &status))
         return kHandlerDone;
 
-    const Operand *source = &operands[0];
-    const Operand *dest = &operands[1];
+    const Operand *source = &operands[DdvOperands::kSource];
+    const Operand *dest = &operands[DdvOperands::kDest];
 
     const int32_t divisor = OperandWord(source);
     if (divisor == 0) {

@@ -28,7 +28,7 @@
 static void StoreDivisionByZero(const MathStatusWords *status, const Operand *dest)
 {
     if (OperandIsFloat(dest))
-        StoreSingleBits(dest, 0x7F800000u);
+        StoreSingleBits(dest, kSingleInfinityBits);
     else
         StoreWordOfDivisionByZero(status, dest);
     ReportOverflow(status);
@@ -61,12 +61,12 @@ static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest
 int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand *operands)
 {
     MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, 3, &status))
+    if (!BeginGatedInstruction(enable, operandCount, DivOperands::kCount, &status))
         return kHandlerDone;
 
-    const Operand *srcA = &operands[0];
-    const Operand *srcB = &operands[1];
-    const Operand *dest = &operands[2];
+    const Operand *srcA = &operands[DivOperands::kSourceA];
+    const Operand *srcB = &operands[DivOperands::kSourceB];
+    const Operand *dest = &operands[DivOperands::kDest];
 
     // Integer sources: for 16-bit operands the 32-bit integer quotient,
     // remainder and half test equal those of the double computation, so no

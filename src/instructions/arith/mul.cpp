@@ -20,12 +20,12 @@
 int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)
 {
     MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, 3, &status))
+    if (!BeginGatedInstruction(enable, operandCount, MulOperands::kCount, &status))
         return kHandlerDone;
 
-    const Operand *srcA = &operands[0];
-    const Operand *srcB = &operands[1];
-    const Operand *dest = &operands[2];
+    const Operand *srcA = &operands[MulOperands::kSourceA];
+    const Operand *srcB = &operands[MulOperands::kSourceB];
+    const Operand *dest = &operands[MulOperands::kDest];
 
     // Integer sources: the product of two 16-bit integers (at most 2^30) is
     // exact in 32 bits, as it is in double, so no floating-point call is made.
@@ -41,7 +41,7 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
             else if (product < 0)
                 SetFlags(&status, kFlagSign);
             // Zero times a negative number is -0.0 in double.
-            const uint32_t zeroSign = product == 0 && (wordA < 0) != (wordB < 0) ? 0x80000000u : 0u;
+            const uint32_t zeroSign = product == 0 && (wordA < 0) != (wordB < 0) ? kSingleSignBit : 0u;
             StoreSingleBits(dest, SingleBitsFromInteger(product) | zeroSign);
             return kHandlerDone;
         }

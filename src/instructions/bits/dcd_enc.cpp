@@ -9,30 +9,24 @@
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 
-namespace {
-
-enum : int32_t { kDecodeOperands = 2 };
-
-} // namespace
-
 int32_t ZEK_HANDLER_CALL HandleDCD(int32_t enable, int32_t operandCount, Operand *operands)
 {
-    if (!InstructionMayRun(enable, operandCount, kDecodeOperands))
+    if (!InstructionMayRun(enable, operandCount, DecodeOperands::kCount))
         return kHandlerDone;
 
-    const unsigned bit = OperandBits16(&operands[0]) & 0x000Fu;
-    StoreWord(&operands[1], static_cast<uint16_t>(1u << bit));
+    const unsigned bit = OperandBits16(&operands[DecodeOperands::kSource]) & 0x000Fu;
+    StoreWord(&operands[DecodeOperands::kDest], static_cast<uint16_t>(1u << bit));
     return kHandlerDone;
 }
 
 int32_t ZEK_HANDLER_CALL HandleENC(int32_t enable, int32_t operandCount, Operand *operands)
 {
     MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, kDecodeOperands, &status))
+    if (!BeginGatedInstruction(enable, operandCount, DecodeOperands::kCount, &status))
         return kHandlerDone;
 
-    const uint16_t source = OperandBits16(&operands[0]);
-    const Operand *dest = &operands[1];
+    const uint16_t source = OperandBits16(&operands[DecodeOperands::kSource]);
+    const Operand *dest = &operands[DecodeOperands::kDest];
     if (source == 0) {
         StoreWord(dest, 0);
         SetFlags(&status, kFlagZero);

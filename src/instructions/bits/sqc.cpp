@@ -17,8 +17,6 @@
 
 namespace {
 
-enum : int32_t { kSequencerOperands = 4, kControlOperand = 3 };
-
 enum : uint16_t {
     kStatusEnable = 0x8000,
     kStatusDone = 0x2000,
@@ -78,15 +76,15 @@ int32_t RunSequencerCompare(int32_t enable, int32_t operandCount, Operand *opera
     // A false input resets the element even when the count is off, as long
     // as the control record is there to reach it.
     if (enable == 0) {
-        if (operandCount > kControlOperand)
-            WriteControlWord(static_cast<volatile uint8_t *>(operands[kControlOperand].address),
+        if (operandCount > SequencerOperands::kControl)
+            WriteControlWord(static_cast<volatile uint8_t *>(operands[SequencerOperands::kControl].address),
                              kStatusWord, 0);
         return kHandlerDone;
     }
-    if (operandCount != kSequencerOperands)
+    if (operandCount != SequencerOperands::kCount)
         return kHandlerDone;
 
-    volatile uint8_t *control = static_cast<volatile uint8_t *>(operands[kControlOperand].address);
+    volatile uint8_t *control = static_cast<volatile uint8_t *>(operands[SequencerOperands::kControl].address);
 
     // The enable bit is the edge memory: clear means the input was false (or
     // an error cleared it) since the last step.
@@ -107,10 +105,10 @@ int32_t RunSequencerCompare(int32_t enable, int32_t operandCount, Operand *opera
     const int16_t next = position < length ? static_cast<int16_t>(position + 1) : int16_t{1};
     WriteControlWord(control, kPositionWord, static_cast<uint16_t>(next));
 
-    const uint16_t mask = OperandBits16(&operands[1]);
+    const uint16_t mask = OperandBits16(&operands[SequencerOperands::kMask]);
     const uint16_t reference =
-        referenceIsFile ? FileElement(&operands[2], next) : OperandBits16(&operands[2]);
-    if ((FileElement(&operands[0], next) & mask) == (reference & mask))
+        referenceIsFile ? FileElement(&operands[SequencerOperands::kReference], next) : OperandBits16(&operands[SequencerOperands::kReference]);
+    if ((FileElement(&operands[SequencerOperands::kFile], next) & mask) == (reference & mask))
         OrIntoStatus(control, kStatusFound);
     if (next == length)
         OrIntoStatus(control, kStatusDone);

@@ -9,23 +9,22 @@
 
 namespace {
 
-enum : int32_t { kSwapOperands = 2 };
 enum : int16_t { kSwapLimit = 128 };
 
 } // namespace
 
 int32_t ZEK_HANDLER_CALL HandleSWP(int32_t enable, int32_t operandCount, Operand *operands)
 {
-    if (!InstructionMayRun(enable, operandCount, kSwapOperands))
+    if (!InstructionMayRun(enable, operandCount, SwapOperands::kCount))
         return kHandlerDone;
 
     // A length beyond the file's declared size is refused whole, not cut
     // down to it.
-    const int16_t length = OperandWord(&operands[1]);
+    const int16_t length = OperandWord(&operands[SwapOperands::kLength]);
     if (length > kSwapLimit || length <= 0)
         return kHandlerDone;
 
-    uint16_t *file = static_cast<uint16_t *>(operands[0].address);
+    uint16_t *file = static_cast<uint16_t *>(operands[SwapOperands::kFile].address);
     for (int index = 0; index < length; ++index) {
         const uint16_t word = file[index];
         file[index] = static_cast<uint16_t>((word << 8) | (word >> 8));

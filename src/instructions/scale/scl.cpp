@@ -15,8 +15,6 @@
 
 namespace {
 
-enum : int32_t { kSclOperands = 4 };
-
 // The word the double steps give for integer operands, in integers.
 //
 // The exact value is n / 10000 with n = s * r + 10000 * o, |n| < 1.41e9 < 2^31.
@@ -60,7 +58,7 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     if (!SingleBitsOfFraction(magnitude, 10000u, errorBound, bits))
         return false;
     if (tenThousandths < 0)
-        *bits |= 0x80000000u;
+        *bits |= kSingleSignBit;
     return true;
 }
 
@@ -68,14 +66,14 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
 
 int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand *operands)
 {
-    if (!InstructionMayRun(enable, operandCount, kSclOperands))
+    if (!InstructionMayRun(enable, operandCount, SclOperands::kCount))
         return kHandlerDone;
 
-    const Operand *dest = &operands[3];
-    if (!IsFloatWordSet(operands[0].isFloat | operands[1].isFloat | operands[2].isFloat)) {
-        const int32_t source = OperandWord(&operands[0]);
-        const int32_t rate = OperandWord(&operands[1]);
-        const int32_t offset = OperandWord(&operands[2]);
+    const Operand *dest = &operands[SclOperands::kDest];
+    if (!IsFloatWordSet(operands[SclOperands::kSource].isFloat | operands[SclOperands::kRate].isFloat | operands[SclOperands::kOffset].isFloat)) {
+        const int32_t source = OperandWord(&operands[SclOperands::kSource]);
+        const int32_t rate = OperandWord(&operands[SclOperands::kRate]);
+        const int32_t offset = OperandWord(&operands[SclOperands::kOffset]);
         if (!OperandIsFloat(dest)) {
             StoreWord(dest, ScaledWordOfIntegers(source, rate, offset));
             return kHandlerDone;
@@ -87,9 +85,9 @@ int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand
         }
     }
 
-    const double source = OperandNumber(&operands[0]);
-    const double rate = OperandNumber(&operands[1]);
-    const double offset = OperandNumber(&operands[2]);
+    const double source = OperandNumber(&operands[SclOperands::kSource]);
+    const double rate = OperandNumber(&operands[SclOperands::kRate]);
+    const double offset = OperandNumber(&operands[SclOperands::kOffset]);
 
     // Three separately rounded double operations in this order; a divide,
     // not a multiply by one ten-thousandth, decides where halves fall.

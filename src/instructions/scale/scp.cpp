@@ -16,8 +16,6 @@
 
 namespace {
 
-enum : int32_t { kScpOperands = 6 };
-
 // The line's value at `input`.  The order of the double operations is part of
 // the result: with an inexact k an exact half lands on one side or the other,
 // so no algebraically equal form will do.  Comparisons are IEEE: a NaN width
@@ -58,13 +56,13 @@ struct IntegerLine {
 // values stay in registers.
 [[gnu::always_inline]] inline bool ReadIntegerLine(const Operand *operands, IntegerLine *line)
 {
-    line->inputMin = OperandWord(&operands[1]);
-    line->scaleMin = OperandWord(&operands[3]);
-    line->width = OperandWord(&operands[4]) - line->scaleMin;
-    line->span = OperandWord(&operands[2]) - line->inputMin;
+    line->inputMin = OperandWord(&operands[ScpOperands::kInputMin]);
+    line->scaleMin = OperandWord(&operands[ScpOperands::kScaleMin]);
+    line->width = OperandWord(&operands[ScpOperands::kScaleMax]) - line->scaleMin;
+    line->span = OperandWord(&operands[ScpOperands::kInputMax]) - line->inputMin;
     if (line->width == 0 || line->span == 0)
         return false;
-    line->moved = OperandWord(&operands[0]) - line->inputMin;
+    line->moved = OperandWord(&operands[ScpOperands::kInput]) - line->inputMin;
     line->falling = ((line->moved < 0) != (line->width < 0)) != (line->span < 0);
     line->spanMagnitude = Magnitude(line->span);
     line->rise = Magnitude(line->moved) * Magnitude(line->width);
@@ -124,7 +122,7 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
     if (numerator == 0) {
         if (line.scaleMin != 0 || line.moved != 0)
             return false;
-        *bits = (line.width < 0) != (line.span < 0) ? 0x80000000u : 0u;
+        *bits = (line.width < 0) != (line.span < 0) ? kSingleSignBit : 0u;
         return true;
     }
     const uint64_t magnitude = static_cast<uint64_t>(numerator < 0 ? -numerator : numerator);
@@ -134,7 +132,7 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
     if (!SingleBitsOfFraction(magnitude, line.spanMagnitude, errorBound, bits))
         return false;
     if (numerator < 0)
-        *bits |= 0x80000000u;
+        *bits |= kSingleSignBit;
     return true;
 }
 
@@ -142,10 +140,10 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
 // keeps its few values in registers.
 [[gnu::noinline]] void StoreByDoubleSteps(const Operand *operands)
 {
-    const double result = MapOntoScale(OperandNumber(&operands[0]), OperandNumber(&operands[1]),
-                                       OperandNumber(&operands[2]), OperandNumber(&operands[3]),
-                                       OperandNumber(&operands[4]));
-    const Operand *output = &operands[5];
+    const double result = MapOntoScale(OperandNumber(&operands[ScpOperands::kInput]), OperandNumber(&operands[ScpOperands::kInputMin]),
+                                       OperandNumber(&operands[ScpOperands::kInputMax]), OperandNumber(&operands[ScpOperands::kScaleMin]),
+                                       OperandNumber(&operands[ScpOperands::kScaleMax]));
+    const Operand *output = &operands[ScpOperands::kOutput];
     if (OperandIsFloat(output))
         StoreSingle(output, result);
     else
@@ -156,12 +154,12 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
 
 int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand *operands)
 {
-    if (!InstructionMayRun(enable, operandCount, kScpOperands))
+    if (!InstructionMayRun(enable, operandCount, ScpOperands::kCount))
         return kHandlerDone;
 
-    const Operand *output = &operands[5];
-    if (!IsFloatWordSet(operands[0].isFloat | operands[1].isFloat | operands[2].isFloat |
-                        operands[3].isFloat | operands[4].isFloat)) {
+    const Operand *output = &operands[ScpOperands::kOutput];
+    if (!IsFloatWordSet(operands[ScpOperands::kInput].isFloat | operands[ScpOperands::kInputMin].isFloat | operands[ScpOperands::kInputMax].isFloat |
+                        operands[ScpOperands::kScaleMin].isFloat | operands[ScpOperands::kScaleMax].isFloat)) {
         if (!OperandIsFloat(output)) {
             uint16_t word;
             if (ScaledWordOfIntegers(operands, &word)) {
