@@ -11,8 +11,11 @@ DIST := dist
 # The release version, kept in the file VERSION alone.
 ZEK_VERSION := $(shell cat VERSION)
 
-QEMU_ARM := qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi
-QEMU_I386 := qemu-i386 -L /usr/i686-linux-gnu
+# The emulator commands (ZEK_EMULATOR_ARM, ZEK_EMULATOR_I386), defined once
+# for the build, the tools and the scripts.
+include cmake/emulators.conf
+QEMU_ARM := $(ZEK_EMULATOR_ARM)
+QEMU_I386 := $(ZEK_EMULATOR_I386)
 
 .PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test \
   release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
@@ -52,7 +55,6 @@ dist: build
 	@cp $(BUILD)/arm-eabi5/tools/zek-demo $(DIST)/tools/arm/
 	@cp $(BUILD)/windows-host/tools/zek-demo $(DIST)/tools/windows/
 	@echo "deliverables in $(DIST)/:"; ls -l $(DIST)/libzek.so $(DIST)/zek.qrb.so $(DIST)/zek.qrb
-	@rm -f $(DIST)/tools/native/libzek.so
 	@cp $(BUILD)/native/tools/sim/zek-sim $(DIST)/tools/native/
 	@cp $(BUILD)/native/libzek.so $(DIST)/tools/native/zek-native-x86_64.so
 	@cp $(BUILD)/arm-eabi5/tools/sim/zek-sim $(DIST)/tools/arm/
@@ -247,10 +249,11 @@ lint: deps
 #                      the integer paths; results in build/bench/, which
 #                      BENCHMARKS.md reads
 #   make bench-quick   the same without the covering sets and the sweep
-# The trees it measures are configured with the benchmarks (ZEK_BENCH).
+# The native measurements come from a tree of their own, the native-bench
+# preset's (the native build with the benchmarks); the ARM ones from the
+# arm-eabi4 and arm-eabi5 trees as they are.
 bench-build: deps
-	@$(MAKE) --no-print-directory build-native build-arm-eabi4 build-arm-eabi5 CONFIGURE_ARGS=-DZEK_BENCH=ON
-	@cmake --build --preset native --target zek-bench zek-count zek-fastpath-sweep -j $(JOBS)
+	@$(MAKE) --no-print-directory build-native-bench build-arm-eabi4 build-arm-eabi5
 
 bench: bench-build
 	@bash bench/run_all.sh $(BUILD) $(BUILD)/bench

@@ -2,8 +2,9 @@
 # Every measurement of BENCHMARKS.md, from built trees.
 #
 #   bench/run_all.sh BUILD OUT [--quick]
-# BUILD holds the native, arm-eabi4 and arm-eabi5 trees (with zek-bench,
-# zek-count and zek-fastpath-sweep built in native); results go to OUT:
+# BUILD holds the native-bench tree (the native build with zek-bench,
+# zek-count and zek-fastpath-sweep) and the arm-eabi4 and arm-eabi5 trees;
+# results go to OUT:
 #   machine.txt        lscpu, compilers, emulator, valgrind
 #   sizes.txt          each deliverable: file size, text, data, table
 #   time-native.md     Google Benchmark, median ns per call and ratio to the floor
@@ -17,7 +18,8 @@ build=$1 out=$2 quick=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 count="$here/count_instructions.py"
-qemu_arm="qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi"
+# The ARM emulator command, from its one definition.
+qemu_arm=$(sed -n 's/^ZEK_EMULATOR_ARM=//p' "$here/../cmake/emulators.conf")
 
 {
     lscpu | grep -E 'Model name|^CPU\(s\)|Thread|MHz|Hypervisor|L1d|L2|L3'
@@ -31,7 +33,7 @@ qemu_arm="qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi"
 
 python3 "$here/sizes.py" "$build" > "$out/sizes.txt"
 
-native="$build/native"
+native="$build/native-bench"
 # Pinned to one core, median of 10 repetitions.
 taskset -c "$(($(nproc) - 1))" "$native/bench/zek-bench" --benchmark_repetitions=10 --benchmark_min_time=0.3 \
     --benchmark_out="$out/time-native.json" --benchmark_out_format=json > /dev/null

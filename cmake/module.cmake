@@ -19,6 +19,7 @@ set(ZEK_MODULE_SOURCES
 )
 # The version stamp takes the release version from the file VERSION.
 include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sanitize.cmake)
 cmake_path(SET ZEK_VERSION_STAMP NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../src/frame/version_stamp.cpp")
 set_property(SOURCE ${ZEK_VERSION_STAMP} APPEND PROPERTY COMPILE_DEFINITIONS ZEK_VERSION="${ZEK_VERSION}")
 
@@ -92,11 +93,7 @@ function(zek_add_module target output_name)
     elseif(ZEK_TARGET STREQUAL "arm-eabi5")
       target_compile_definitions(${target} PRIVATE ZEK_ISFLOAT_LOW_BYTE)
     endif()
-    if(ZEK_SANITIZE)
-      target_compile_options(${target} PRIVATE -fsanitize=address,undefined,float-cast-overflow
-        -fno-sanitize-recover=all)
-      target_link_options(${target} PRIVATE -fsanitize=address,undefined)
-    endif()
+    zek_sanitize(${target} PRIVATE)
   endif()
   target_compile_options(${target} PRIVATE ${ZEK_MODULE_OPTIMIZATION})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name} PREFIX "" SUFFIX "")

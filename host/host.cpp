@@ -9,23 +9,6 @@ namespace zekhost {
 
 thread_local ModuleHost *ModuleHost::current = nullptr;
 
-bool TargetNamed(const std::string &name, Target *target)
-{
-    static const Target kTargets[] = {
-        {"native", Binding::Linux, false},
-        {"arm-eabi4", Binding::Linux, false},
-        {"arm-eabi5", Binding::Linux, true},
-        {"windows", Binding::Windows, false},
-    };
-    for (const Target &known : kTargets) {
-        if (known.name == name) {
-            *target = known;
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string FormatMessage(const char *format, va_list arguments)
 {
     char text[512];
@@ -106,6 +89,7 @@ void ModuleHost::Unload()
         UnloadModule(&module_);
     module_ = LoadedModule{};
     table_ = nullptr;
+    statusBlockLent_ = false;
 }
 
 int32_t ModuleHost::Command(int32_t command, void **pointer, int32_t newMode, int32_t options)
@@ -172,6 +156,10 @@ int32_t ModuleHost::Deinstall()
 
 int32_t ModuleHost::SetMode(int32_t mode)
 {
+    // The program modes are those in which no instruction computes: the
+    // module gives the block back on the way into one.
+    if (mode == kModeRemoteProgram || mode == kModeProgram)
+        statusBlockLent_ = false;
     return Command(kCommandSetMode, nullptr, mode);
 }
 
@@ -222,6 +210,7 @@ void ModuleHost::RecordMessage(const std::string &text)
 void *ModuleHost::AnswerStatusRequest(int32_t a, int32_t b, int32_t c)
 {
     serviceCalls.push_back({kServiceStatusBlock, {a, b, c}});
+    statusBlockLent_ = statusServiceGivesBlock;
     return statusServiceGivesBlock ? StatusBlock() : nullptr;
 }
 
@@ -268,12 +257,12 @@ void ModuleHost::SetSingle(uint32_t offset, float single)
 
 uint16_t ModuleHost::StatusWord(int index) const
 {
-    return Word(kStatusBlockOffset + 2 * static_cast<uint32_t>(index));
+    return Word(statusBlockOffset + 2 * static_cast<uint32_t>(index));
 }
 
 void ModuleHost::SetStatusWord(int index, uint16_t word)
 {
-    SetWord(kStatusBlockOffset + 2 * static_cast<uint32_t>(index), word);
+    SetWord(statusBlockOffset + 2 * static_cast<uint32_t>(index), word);
 }
 
 int32_t ModuleHost::MathRegister() const

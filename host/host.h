@@ -19,20 +19,9 @@
 #include <vector>
 
 #include "../src/interface/host_interface.h"
+#include "targets.h"
 
 namespace zekhost {
-
-enum class Binding { Linux, Windows };
-
-// What a host needs to know of a deliverable beyond its file.
-struct Target {
-    std::string name; // "native", "arm-eabi4", "arm-eabi5", "windows"
-    Binding binding;
-    bool isFloatLowByteOnly; // zek.qrb.so tests only the low byte of isFloat
-};
-
-// The target of a name above; false for an unknown name.
-bool TargetNamed(const std::string &name, Target *target);
 
 // One table entry, decoded from either layout.
 struct OperandDescriptor {
@@ -158,6 +147,10 @@ public:
     // and where in controller data the block lies.
     bool statusServiceGivesBlock = true;
     uint32_t statusBlockOffset = kStatusBlockOffset;
+    // Whether the module holds the block, as the host sees it: lent by an
+    // answer with the block, given back by the module when SetMode takes it
+    // into a program mode, and lost with an answer of null.
+    bool StatusBlockLent() const { return statusBlockLent_; }
     void ClearRecords();
     size_t StatusRequests() const;
     // Status requests whose arguments are not the ones the interface defines.
@@ -175,6 +168,7 @@ public:
     void SetBits32(uint32_t offset, uint32_t bits);
     float Single(uint32_t offset) const;
     void SetSingle(uint32_t offset, float single);
+    // The block and its words, wherever statusBlockOffset puts it.
     uint16_t *StatusBlock() { return reinterpret_cast<uint16_t *>(data_ + statusBlockOffset); }
     uint16_t StatusWord(int index) const;
     void SetStatusWord(int index, uint16_t word);
@@ -231,6 +225,7 @@ private:
     LoadedModule module_;
     LinuxServiceTable linuxServices_;
     const uint8_t *table_ = nullptr;
+    bool statusBlockLent_ = false;
     alignas(16) uint8_t data_[kDataSize];
 };
 

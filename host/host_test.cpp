@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "host.h"
+#include "src/interface/instruction_rules.h"
 
 namespace zekhost {
 namespace {
@@ -125,6 +126,80 @@ TEST(HostTest, EveryServiceCallIsRecorded)
     EXPECT_EQ(status(table, kStatusRequestA, kStatusRequestB, kStatusRequestC), nullptr);
     host.statusServiceGivesBlock = true;
     EXPECT_EQ(status(table, kStatusRequestA, kStatusRequestB, kStatusRequestC), host.At(0x40));
+}
+
+// The block moved away from the start of controller data: the module gets it
+// where it lies, and every status word the host reads or writes is that
+// block's.  MUL 300 x 300 with the wrap selected stores 24464 (0x5F90) and
+// leaves V (0x0002) in word 0, the math register 90000 in words 7:6 and the
+// fault bit (0x4000) in word 10.
+TEST(HostTest, AMovedBlockIsReadAndWrittenWhereItLies)
+{
+    constexpr uint32_t kMovedBlock = 0x60;
+    ModuleHost host(ThisTarget());
+    std::string error;
+    ASSERT_TRUE(host.Load(modulePath, &error, ModuleHost::Copy::Private)) << error;
+    host.statusBlockOffset = kMovedBlock;
+    host.Start(0);
+    ASSERT_EQ(host.SetMode(4), 0) << "RUN fetches the block";
+    host.SetStatusWord(2, 0x4000);
+    EXPECT_EQ(host.Word(kMovedBlock + 4), 0x4000) << "the select word lies in the moved block";
+    EXPECT_EQ(MultiplyOverflowing(host), 1);
+    EXPECT_EQ(host.Word(kDest), 24464) << "the module read the select word written through the host";
+
+    const std::vector<uint16_t> expected = {0x0002, 0, 0x4000, 0, 0, 0, 0x5F90, 0x0001, 0, 0, 0x4000};
+    for (int index = 0; index < static_cast<int>(ModuleHost::kStatusBlockWords); ++index) {
+        const uint16_t word = host.Word(kMovedBlock + 2u * static_cast<uint32_t>(index));
+        EXPECT_EQ(host.StatusWord(index), word) << "status word " << index;
+        const uint16_t want = static_cast<size_t>(index) < expected.size() ? expected[static_cast<size_t>(index)] : 0;
+        EXPECT_EQ(word, want) << "status word " << index;
+    }
+    EXPECT_EQ(host.MathRegister(), 90000);
+    host.SetMathRegister(-2);
+    EXPECT_EQ(host.Word(kMovedBlock + 12), 0xFFFE);
+    EXPECT_EQ(host.Word(kMovedBlock + 14), 0xFFFF);
+    for (uint32_t offset = 0; offset < kMovedBlock; offset += 2)
+        EXPECT_EQ(host.Word(offset), 0) << "nothing written where the block used to lie, at " << offset;
+}
+
+// The host sees the block lent from an answer with it until a program mode
+// (0 REM_PROG, 1 PROG) or an answer of null; Deinstall leaves it lent.
+TEST(HostTest, TheLentBlockFollowsTheAnswersAndTheProgramModes)
+{
+    ModuleHost host(ThisTarget());
+    std::string error;
+    ASSERT_TRUE(host.Load(modulePath, &error, ModuleHost::Copy::Private)) << error;
+    host.Start(0);
+    EXPECT_FALSE(host.StatusBlockLent());
+    EXPECT_EQ(host.SetMode(4), 0);
+    EXPECT_TRUE(host.StatusBlockLent());
+    host.Deinstall();
+    EXPECT_TRUE(host.StatusBlockLent());
+    host.SetMode(0);
+    EXPECT_FALSE(host.StatusBlockLent());
+    host.statusServiceGivesBlock = false;
+    EXPECT_EQ(host.SetMode(2), 1000);
+    EXPECT_FALSE(host.StatusBlockLent());
+    host.statusServiceGivesBlock = true;
+    host.SetMode(1);
+    EXPECT_EQ(host.SetMode(5), 0);
+    EXPECT_TRUE(host.StatusBlockLent());
+    host.SetMode(1);
+    EXPECT_FALSE(host.StatusBlockLent());
+}
+
+// Each instruction of the module's table has its rules, and each rule an
+// instruction: a new instruction cannot reach the simulator without them.
+TEST(HostTest, EveryInstructionHasItsRules)
+{
+    ModuleHost host(ThisTarget());
+    std::string error;
+    ASSERT_TRUE(host.Load(modulePath, &error, ModuleHost::Copy::Private)) << error;
+    host.HandOver();
+    const std::vector<TableRow> rows = host.Rows();
+    for (const TableRow &row : rows)
+        EXPECT_NE(RulesOf(row.mnemonic.c_str()), nullptr) << row.mnemonic;
+    EXPECT_EQ(rows.size(), sizeof kInstructionRules / sizeof kInstructionRules[0]);
 }
 
 TEST(HostTest, AnAttachedEntryIsDrivenLikeALoadedModule)

@@ -74,15 +74,17 @@ void RunInstructions(ModuleHost &host)
     printf("  ENC 0x0100 -> Dest %u, flags %s\n", host.Word(dest), FlagLetters(host.StatusWord(kStatusFlagsWord)).c_str());
 }
 
-const char kUsage[] =
-    "usage: zek-demo MODULE [TARGET]\n"
-    "  MODULE   the deliverable to load: libzek.so, zek.qrb.so or zek.qrb\n"
-    "  TARGET   native, arm-eabi4, arm-eabi5 or windows (default: " ZEK_DEFAULT_TARGET ", this host's)\n"
-    "  --version  show zek-demo's version\n";
+std::string Usage()
+{
+    return "usage: zek-demo MODULE [TARGET]\n"
+           "  MODULE   the deliverable to load: " + zekhost::DeliverableNames() + "\n"
+           "  TARGET   " + zekhost::TargetNames() + " (default: " ZEK_DEFAULT_TARGET ", this host's)\n"
+           "  --version  show zek-demo's version\n";
+}
 
 int UsageError(const std::string &message)
 {
-    fprintf(stderr, "zek-demo: %s\n%s", message.c_str(), kUsage); // usage in full: the demo is run by hand
+    fprintf(stderr, "zek-demo: %s\n%s", message.c_str(), Usage().c_str()); // usage in full: the demo is run by hand
     return 2;
 }
 
@@ -94,13 +96,13 @@ int main(int argc, char **argv)
     CLI::App app("the demonstration", "zek-demo");
     app.add_option("module", path);
     app.add_option("target", targetName);
-    if (const int status = zektools::ParseCommandLine(app, argc, argv, kUsage, UsageError); status >= 0)
+    if (const int status = zektools::ParseCommandLine(app, argc, argv, Usage().c_str(), UsageError); status >= 0)
         return status;
     if (path.empty())
         return UsageError("no module given");
     zekhost::Target target;
     if (!zekhost::TargetNamed(targetName, &target))
-        return UsageError("unknown target " + targetName + " (native, arm-eabi4, arm-eabi5 or windows)");
+        return UsageError("unknown target " + targetName + " (" + zekhost::TargetNames() + ")");
     ModuleHost host(target);
     std::string error;
     if (!host.Load(path, &error)) {

@@ -10,5 +10,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_C_FLAGS_INIT "-march=armv5te -marm -mfloat-abi=soft")
 set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -marm -mfloat-abi=soft")
 # Tests run on an ARMv5TE processor model, the oldest the deliverables support,
-# so an instruction such a controller lacks fails them.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi)
+# so an instruction such a controller lacks fails them (cmake/emulators.conf).
+include(${CMAKE_CURRENT_LIST_DIR}/../emulators.cmake)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEK_EMULATOR_ARM_LIST})

@@ -11,10 +11,11 @@
 # which include single sources, and SCP calls with integer operands whose
 # value is an exact half, which take the double steps on purpose.
 #
-#   check_integer_paths.sh MODULE DRIVER FLOOR TARGET
+#   check_integer_paths.sh MODULE DRIVER FLOOR TARGET EMULATOR...
+# EMULATOR is the command that runs ARM programs (the build hands over its own).
 set -euo pipefail
 module=$1 driver=$2 floor=$3 target=$4
-qemu=(qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi)
+qemu=("${@:5}")
 nm=arm-linux-gnueabi-nm
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -17,10 +17,13 @@ mkdir -p "$out"
 cases="$out/cases.txt"
 
 runner_of() { echo "$root/$1/tests/identity/zek-identity"; }
+# The emulator commands, from their one definition.
+emulators="$(dirname "$0")/../../cmake/emulators.conf"
+emulator_named() { sed -n "s/^$1=//p" "$emulators"; }
 emulator_of() {
   case "$1" in
-    *arm*) echo "qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi" ;;
-    *win*) echo "qemu-i386 -L /usr/i686-linux-gnu" ;;
+    *arm*) emulator_named ZEK_EMULATOR_ARM ;;
+    *win*) emulator_named ZEK_EMULATOR_I386 ;;
     *) echo "" ;;
   esac
 }

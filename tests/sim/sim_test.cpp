@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -530,6 +531,16 @@ protected:
         return Run(ZEK_SIM_BINARY, std::move(arguments), input);
     }
 
+    // The ARM emulator command's words (the build's definition).
+    static std::vector<std::string> ArmEmulatorWords()
+    {
+        std::vector<std::string> words;
+        std::istringstream in(ZEK_SIM_EMULATOR_ARM);
+        for (std::string word; in >> word;)
+            words.push_back(word);
+        return words;
+    }
+
     // A dist directory whose native module is this tree's and whose other
     // deliverables are stand-ins, run by the stand-in emulator `emulator`.
     std::string FakeDist(const std::string &emulatorScript)
@@ -540,7 +551,7 @@ protected:
         Write("dist/libzek.so", "");
         Write("dist/zek.qrb.so", "");
         Write("dist/tools/arm/zek-sim", "");
-        Write("bin/qemu-arm", emulatorScript, true);
+        Write("bin/" + ArmEmulatorWords()[0], emulatorScript, true);
         setenv("PATH", (dir + "/bin:" + savedPath).c_str(), 1);
         return dist;
     }
@@ -776,10 +787,14 @@ TEST_F(CommandLine, CrossTargetsRunUnderTheirEmulator)
     // The stand-in emulator checks how it was started, then runs the program
     // natively, so its output must equal the native one.
     const std::string dist = dir + "/dist";
+    const std::vector<std::string> emulator = ArmEmulatorWords();
+    std::string arguments;
+    for (size_t k = 1; k < emulator.size(); ++k)
+        arguments += emulator[k] + " ";
+    arguments += dist + "/tools/arm/zek-sim";
     FakeDist("#!/bin/sh\n"
-             "[ \"$1 $2 $3 $4 $5\" = \"-cpu arm926 -L /usr/arm-linux-gnueabi " + dist + "/tools/arm/zek-sim\" ] || "
-             "{ echo \"emulator arguments: $*\" >&2; exit 9; }\n"
-             "shift 5\n"
+             "case \"$*\" in \"" + arguments + " \"*) ;; *) echo \"emulator arguments: $*\" >&2; exit 9;; esac\n"
+             "shift " + std::to_string(emulator.size()) + "\n"
              "case \"$1 $2 $3 $4\" in\n"
              "  \"--target arm-eabi4 --module " + dist + "/libzek.so\"|"
              "\"--target arm-eabi5 --module " + dist + "/zek.qrb.so\") ;;\n"

@@ -51,7 +51,7 @@ struct Options {
     std::string modulePath;
     bool full = false;
     bool count = false;
-    unsigned threads = 8;
+    unsigned threads = std::thread::hardware_concurrency(); // or --threads
     std::set<std::string> only;
 };
 
@@ -71,7 +71,6 @@ std::set<std::string> SplitAtCommas(const std::string &list)
 
 bool ParseOptions(int argc, char **argv, Options *options)
 {
-    options->threads = std::thread::hardware_concurrency();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--full") {

@@ -1,6 +1,6 @@
 // zek-sim: runs a program of the module's instructions through our host, on
 // any deliverable, and shows what each scan did.  The options are described
-// in kUsage and in docs/simulator.md.
+// in Usage() and in docs/simulator.md.
 //
 // Exit status: 0 done (with --compare: every deliverable ran and gave the
 // same output); 1 a run failed or the outputs differ; 2 a bad program or
@@ -37,19 +37,44 @@ using zektools::ParseCommandLine;
 
 namespace {
 
-const char kUsage[] =
-    "usage: zek-sim [options] PROGRAM     (PROGRAM - reads the program from standard input)\n"
-    "       zek-sim [--target T] --list\n"
-    "  --target T     run on one deliverable: native (default), arm-eabi4, arm-eabi5, windows\n"
-    "  --compare      run on all four and report any difference\n"
-    "  --cost         count the ARM instructions of every rung and scan (arm-eabi4, arm-eabi5)\n"
-    "  --json         JSON instead of text\n"
-    "  --trace        show every rung of every scan\n"
-    "  --list         show the module's instruction table\n"
-    "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
-    "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
-    "  --version      show zek-sim's version\n"
-    "The program syntax is described in docs/simulator.md.\n";
+// The ARM targets, whose instructions --cost counts.
+bool IsArmTarget(const zekhost::Target &target)
+{
+    return target.simulator == "arm";
+}
+
+// The targets' names in the usage: the default marked.
+std::string TargetList()
+{
+    std::string list;
+    for (const zekhost::Target &target : zekhost::Targets()) {
+        list += (list.empty() ? "" : ", ") + target.name;
+        if (target.name == ZEK_DEFAULT_TARGET)
+            list += " (default)";
+    }
+    return list;
+}
+
+std::string Usage()
+{
+    std::string arm;
+    for (const zekhost::Target &target : zekhost::Targets()) {
+        if (IsArmTarget(target))
+            arm += (arm.empty() ? "" : ", ") + target.name;
+    }
+    return "usage: zek-sim [options] PROGRAM     (PROGRAM - reads the program from standard input)\n"
+           "       zek-sim [--target T] --list\n"
+           "  --target T     run on one deliverable: " + TargetList() + "\n"
+           "  --compare      run on all of them and report any difference\n"
+           "  --cost         count the ARM instructions of every rung and scan (" + arm + ")\n"
+           "  --json         JSON instead of text\n"
+           "  --trace        show every rung of every scan\n"
+           "  --list         show the module's instruction table\n"
+           "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
+           "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
+           "  --version      show zek-sim's version\n"
+           "The program syntax is described in docs/simulator.md.\n";
+}
 
 constexpr int kExitRunFailed = 1;
 constexpr int kExitBadInput = 2;
@@ -357,7 +382,8 @@ int main(int argc, char **argv)
     app.add_flag("--cost-where", options.costWhere)->group(""); // used by --cost
     app.add_option("program", options.program);
     app.allow_extras();
-    if (const int status = ParseCommandLine(app, argc, argv, kUsage, UsageError); status >= 0)
+    const std::string usage = Usage();
+    if (const int status = ParseCommandLine(app, argc, argv, usage.c_str(), UsageError); status >= 0)
         return status;
     // An option with a value is given once; a flag given twice is the same as once.
     for (const char *name : {"--target", "--module", "--dist"}) {
@@ -394,15 +420,12 @@ int main(int argc, char **argv)
         return UsageError("--cost and --list do not go together");
     if (options.target.empty())
         options.target = ZEK_DEFAULT_TARGET;
-    zekhost::Target known;
-    if (!zekhost::TargetNamed(options.target, &known))
-        return UsageError("unknown target " + options.target + " (native, arm-eabi4, arm-eabi5 or windows)");
-    if (options.cost && known.binding == zekhost::Binding::Windows)
-        return UsageError("--cost counts ARM instructions: counts are given for the ARM targets "
-                          "(--target arm-eabi4 or arm-eabi5), not for windows");
-    if (options.cost && options.target == "native")
-        return UsageError("--cost counts ARM instructions: counts are given for the ARM targets "
-                          "(--target arm-eabi4 or arm-eabi5), not for native");
+    const zekhost::Target *known = zekhost::TargetOf(options.target);
+    if (known == nullptr)
+        return UsageError("unknown target " + options.target + " (" + zekhost::TargetNames() + ")");
+    if (options.cost && !IsArmTarget(*known))
+        return UsageError("--cost counts ARM instructions: counts are given for the ARM targets (--target " +
+                          zekhost::TargetNames(IsArmTarget) + "), not for " + options.target);
 
     Program program;
     std::vector<Problem> problems;

@@ -114,6 +114,12 @@ bool Simulator::Check(std::vector<Problem> *problems)
                                                              "' (the module has: " + known + ")"});
             continue;
         }
+        bound_.back().rules = RulesOf(rung.mnemonic.c_str());
+        if (bound_.back().rules == nullptr) {
+            problems->push_back({rung.line, rung.column, "the module's instruction '" + rung.mnemonic +
+                                                             "' is one the simulator has no rules for"});
+            continue;
+        }
         const zekhost::TableRow &row = rows[static_cast<size_t>(bound.row)];
         if (static_cast<int>(rung.operands.size()) != row.operandCount) {
             std::string labels;

@@ -1,5 +1,7 @@
 #include "tools/sim/run/launcher.h"
 
+#include "host/targets.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -15,34 +17,16 @@ namespace zeksim {
 
 namespace {
 
-struct Place {
-    const char *target;
-    const char *host;       // which simulator build loads it: native, arm, windows
-    const char *moduleFile; // inside the dist directory
-    std::vector<std::string> emulator;
-};
+using zekhost::Target;
 
-const std::vector<Place> &Places()
+// Whether `directory` is the place of some target's simulator in dist/tools/.
+bool IsSimulatorPlace(const std::string &directory)
 {
-    static const std::vector<Place> places = {
-        // The development build's module, named so that nobody takes it for
-        // a deliverable.
-        {"native", "native", "tools/native/zek-native-x86_64.so", {}},
-        // The oldest processor the ARM deliverables support: ARMv5TE.
-        {"arm-eabi4", "arm", "libzek.so", {"qemu-arm", "-cpu", "arm926", "-L", "/usr/arm-linux-gnueabi"}},
-        {"arm-eabi5", "arm", "zek.qrb.so", {"qemu-arm", "-cpu", "arm926", "-L", "/usr/arm-linux-gnueabi"}},
-        {"windows", "windows", "zek.qrb", {"qemu-i386", "-L", "/usr/i686-linux-gnu"}},
-    };
-    return places;
-}
-
-const Place *PlaceOf(const std::string &target)
-{
-    for (const Place &place : Places()) {
-        if (target == place.target)
-            return &place;
+    for (const Target &target : zekhost::Targets()) {
+        if (target.simulator == directory)
+            return true;
     }
-    return nullptr;
+    return false;
 }
 
 bool IsFile(const std::string &path)
@@ -80,7 +64,7 @@ std::string InstalledDist()
     const std::string self = Dirname(SelfPath());
     const std::string host = Basename(self);
     const std::string tools = Dirname(self);
-    if ((host == "native" || host == "arm" || host == "windows") && Basename(tools) == "tools")
+    if (IsSimulatorPlace(host) && Basename(tools) == "tools")
         return Dirname(tools);
     return "";
 }
@@ -106,14 +90,21 @@ bool InPath(const std::string &program)
 
 const std::vector<std::string> &AllTargets()
 {
-    static const std::vector<std::string> targets = {"native", "arm-eabi4", "arm-eabi5", "windows"};
+    static const std::vector<std::string> targets = [] {
+        std::vector<std::string> names;
+        for (const Target &target : zekhost::Targets())
+            names.push_back(target.name);
+        return names;
+    }();
     return targets;
 }
 
 bool RunsInProcess(const std::string &target)
 {
-    const Place *place = PlaceOf(target);
-    return place != nullptr && std::string(place->host) == ZEK_SIM_HOST;
+    // This build loads the deliverables of the targets whose simulator it is.
+    const Target *place = zekhost::TargetOf(target);
+    const Target *self = zekhost::TargetOf(ZEK_DEFAULT_TARGET);
+    return place != nullptr && self != nullptr && place->simulator == self->simulator;
 }
 
 namespace {
@@ -131,9 +122,9 @@ std::string DistDirectory(const LaunchSettings &settings, std::string *why)
 
 std::string ModulePath(const std::string &target, const LaunchSettings &settings, std::string *why)
 {
-    const Place *place = PlaceOf(target);
+    const Target *place = zekhost::TargetOf(target);
     if (place == nullptr) {
-        *why = "unknown target " + target + " (native, arm-eabi4, arm-eabi5 or windows)";
+        *why = "unknown target " + target + " (" + zekhost::TargetNames() + ")";
         return "";
     }
     if (!settings.module.empty())
@@ -152,7 +143,7 @@ std::string ModulePath(const std::string &target, const LaunchSettings &settings
 bool TargetRunner(const std::string &target, const LaunchSettings &settings,
                   std::vector<std::string> *command, std::string *why)
 {
-    const Place *place = PlaceOf(target);
+    const Target *place = zekhost::TargetOf(target);
     command->clear();
     if (RunsInProcess(target)) {
         command->push_back(SelfPath());
@@ -161,16 +152,17 @@ bool TargetRunner(const std::string &target, const LaunchSettings &settings,
     const std::string dist = DistDirectory(settings, why);
     if (dist.empty())
         return false;
-    const std::string runner = dist + "/tools/" + place->host + "/zek-sim";
+    const std::string runner = dist + "/tools/" + place->simulator + "/zek-sim";
     if (!IsFile(runner)) {
         *why = runner + " not found";
         return false;
     }
-    if (!InPath(place->emulator[0])) {
-        *why = place->emulator[0] + " is not installed";
+    const std::vector<std::string> emulator = zekhost::EmulatorCommand(*place);
+    if (!emulator.empty() && !InPath(emulator[0])) {
+        *why = emulator[0] + " is not installed";
         return false;
     }
-    *command = place->emulator;
+    *command = emulator;
     command->push_back(runner);
     return true;
 }

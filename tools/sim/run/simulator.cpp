@@ -27,20 +27,6 @@ std::string StatusBits(uint16_t status)
     return text;
 }
 
-// The program modes: a change into one of them makes the module release the
-// math status block.
-bool IsProgramMode(int32_t mode)
-{
-    return mode == kModeRemoteProgram || mode == kModeProgram;
-}
-
-// The instructions that do nothing while the module holds no math status.
-bool NeedsMathStatus(const std::string &mnemonic)
-{
-    return mnemonic == "ABS" || mnemonic == "DDV" || mnemonic == "DIV" || mnemonic == "MUL" ||
-           mnemonic == "ENC";
-}
-
 } // namespace
 
 DataArea HostDataArea()
@@ -239,35 +225,62 @@ uint16_t Simulator::OperandWord(const OperandSpec &spec)
     return host_.Word(WordOffset(spec.ref));
 }
 
+// The length a file reach is measured by, as the rung gives it now.
+int Simulator::ReachLength(const Rung &rung, const FileReach &reach)
+{
+    const OperandSpec &from = rung.operands[static_cast<size_t>(reach.lengthFrom)];
+    if (reach.measure == ReachMeasure::ControlLength)
+        return host_.Word(program_.data[static_cast<size_t>(from.ref.decl)].offset + 2);
+    return static_cast<int16_t>(OperandWord(from));
+}
+
+// The elements a call is about to reach outside its files, as warning texts.
+std::vector<std::string> Simulator::Overruns(const Rung &rung, const InstructionRules &rules)
+{
+    std::vector<std::string> overruns;
+    for (const FileReach &reach : rules.reaches) {
+        if (reach.measure == ReachMeasure::None)
+            continue;
+        const int length = ReachLength(rung, reach);
+        if (length < reach.lowest || length > reach.highest)
+            continue;
+        FileOverrun(rung.mnemonic, std::string(reach.lengthName) + " " + std::to_string(length),
+                    rung.operands[static_cast<size_t>(reach.file)].ref, length + reach.lastFromLength,
+                    reach.verb, &overruns);
+    }
+    return overruns;
+}
+
+// Whether a call that computed wrote the math register by its rules.
+bool Simulator::WroteMathRegister(const Rung &rung, const InstructionRules &rules)
+{
+    const OperandSpec &dest = rung.operands.back();
+    const bool wordDest = !dest.isLiteral &&
+                          program_.data[static_cast<size_t>(dest.ref.decl)].kind != DataKind::Single;
+    switch (rules.writesMathRegister) {
+    case MathRegisterWrite::Always:
+        return true;
+    case MathRegisterWrite::IntoWord:
+        return wordDest;
+    case MathRegisterWrite::IntoWordOnOverflow:
+        return wordDest && (host_.StatusWord(kStatusFlagsWord) & kFlagOverflow);
+    case MathRegisterWrite::Never:
+        break;
+    }
+    return false;
+}
+
 // Calls one rung's handler as the host does, and notes what a controller
-// would get wrong without saying so.
+// would get wrong without saying so, by the instruction's rules.
 void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
 {
     const Rung &rung = program_.rungs[static_cast<size_t>(index)];
-    const std::string &mnemonic = rung.mnemonic;
-    std::vector<std::string> overruns;
-    if (enable && mnemonic == "SWP") {
-        // SWP swaps Length words from element 0 when Length is 1..128.
-        const int length = static_cast<int16_t>(OperandWord(rung.operands[1]));
-        if (length >= 1 && length <= 128)
-            FileOverrun(mnemonic, "Length " + std::to_string(length), rung.operands[0].ref, length - 1,
-                        "swaps", &overruns);
+    const InstructionRules &rules = *bound_[static_cast<size_t>(index)].rules;
+    if (enable) {
+        for (const std::string &overrun : Overruns(rung, rules))
+            Warn(index, "file-overrun", overrun, warnings);
     }
-    if (enable && (mnemonic == "SQCW" || mnemonic == "SQCF")) {
-        // A sequencer compares elements 1..length, for a length of 0..255.
-        const Declaration &control = program_.data[static_cast<size_t>(rung.operands[3].ref.decl)];
-        const int length = host_.Word(control.offset + 2);
-        const std::string what = "control length " + std::to_string(length);
-        if (length <= 255) {
-            FileOverrun(mnemonic, what, rung.operands[0].ref, length, "compares", &overruns);
-            if (mnemonic == "SQCF")
-                FileOverrun(mnemonic, what, rung.operands[2].ref, length, "compares with", &overruns);
-        }
-    }
-    for (const std::string &overrun : overruns)
-        Warn(index, "file-overrun", overrun, warnings);
 
-    const size_t requests = host_.StatusRequests();
     const uint16_t mathLow = host_.StatusWord(kStatusMathLowWord);
     const uint16_t mathHigh = host_.StatusWord(kStatusMathHighWord);
     std::vector<Operand> operands;
@@ -277,28 +290,26 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
     host_.CallHandler(bound_[static_cast<size_t>(index)].row, enable ? 1 : 0,
                       static_cast<int32_t>(operands.size()), operands.data());
     CostMarkAfter();
-    if (host_.StatusRequests() > requests && host_.statusServiceGivesBlock)
-        statusHeld_ = true; // fetched by the instruction itself (auto-acquire)
-    if (!enable || !NeedsMathStatus(mnemonic))
+    if (!enable || !rules.usesMathStatus)
         return;
-    if (!statusHeld_) {
+    // The block as the host sees it: lent by an answered request (the call's
+    // own, with auto-acquire, or a mode change's), not yet given back.
+    if (!host_.StatusBlockLent()) {
         Warn(index, "no-math-status",
-             mnemonic + " did nothing: the module holds no math status block, which it fetches on a "
-                        "change from a program mode into a test or run mode (add 'init' and 'mode RUN' "
-                        "before the scan, or 'init auto-acquire')",
+             rung.mnemonic + " did nothing: the module holds no math status block, which it fetches on a "
+                             "change from a program mode into a test or run mode (add 'init' and 'mode RUN' "
+                             "before the scan, or 'init auto-acquire')",
              warnings);
         return;
     }
-    if (mnemonic == "DDV" && !mathWritten_)
+    if (rules.readsMathRegister != nullptr && !mathWritten_)
         Warn(index, "math-register-unwritten",
-             "DDV divides the math register, which nothing in the program has written (a MUL whose "
-             "product overflows a word, a DIV into a word, or 'set math-register')",
+             rung.mnemonic + " " + rules.readsMathRegister +
+                 " the math register, which nothing in the program has written (a MUL whose "
+                 "product overflows a word, a DIV into a word, or 'set math-register')",
              warnings);
-    const bool wordDest = !rung.operands.back().isLiteral &&
-                          program_.data[static_cast<size_t>(rung.operands.back().ref.decl)].kind != DataKind::Single;
     if (host_.StatusWord(kStatusMathLowWord) != mathLow || host_.StatusWord(kStatusMathHighWord) != mathHigh ||
-        mnemonic == "DDV" || (mnemonic == "DIV" && wordDest) ||
-        (mnemonic == "MUL" && wordDest && (host_.StatusWord(kStatusFlagsWord) & kFlagOverflow)))
+        WroteMathRegister(rung, rules))
         mathWritten_ = true;
 }
 
@@ -331,14 +342,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
             event.kind = EventKind::Mode;
             event.number = step.number;
             event.fromMode = mode_;
-            {
-                const size_t requests = host_.StatusRequests();
-                event.result = host_.SetMode(step.number);
-                if (IsProgramMode(step.number))
-                    statusHeld_ = false;
-                if (host_.StatusRequests() > requests && host_.statusServiceGivesBlock && event.result == kResultOk)
-                    statusHeld_ = true;
-            }
+            event.result = host_.SetMode(step.number);
             mode_ = step.number;
             event.messages = TakeMessages();
             break;

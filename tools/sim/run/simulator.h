@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "src/interface/instruction_rules.h"
 #include "tools/sim/read/program.h"
 
 namespace zeksim {
@@ -107,8 +108,8 @@ private:
         bool isControlStatus;
     };
     struct BoundRung {
-        int row = -1;
-        std::vector<uint16_t> typeCodes;
+        int row = -1;                          // in the module's table
+        const InstructionRules *rules = nullptr;
     };
 
     uint32_t WordOffset(const DataRef &ref) const;
@@ -122,6 +123,9 @@ private:
     bool CheckOperand(const Rung &rung, size_t index, const zekhost::TableRow &row,
                       std::vector<Problem> *problems);
     void CallRung(int index, bool enable, std::vector<Warning> *warnings);
+    int ReachLength(const Rung &rung, const FileReach &reach);
+    std::vector<std::string> Overruns(const Rung &rung, const InstructionRules &rules);
+    bool WroteMathRegister(const Rung &rung, const InstructionRules &rules);
     void FileOverrun(const std::string &mnemonic, const std::string &operand, const DataRef &file,
                      int last, const char *what, std::vector<std::string> *found);
     std::string NamesAt(uint32_t first, uint32_t end) const;
@@ -134,10 +138,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<BoundRung> bound_;
     int32_t mode_ = kModeProgram; // the module starts in it
-    // What a host sees of the math status: whether the module holds the
-    // block (it fetched it, and no change into a program mode released it
-    // since), and whether anything wrote the math register yet.
-    bool statusHeld_ = false;
+    // Whether anything wrote the math register yet.
     bool mathWritten_ = false;
     int scanNumber_ = 0;
     std::vector<std::string> warned_; // "rung|message" already reported

@@ -1,0 +1,24 @@
+# The host's and the reference's sources, for every tree that builds them:
+# the trees of CMakePresets.json and the fuzzers' tree.  Absolute paths.
+include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/emulators.cmake)
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH ZEK_SOURCE_ROOT)
+
+# The host (host/): what every build of it compiles, and each binding's
+# loader (dlopen for Linux modules; our PE loader and the service entry for
+# the Windows DLL, in the i386 host).
+set(ZEK_HOST_SOURCES host.cpp targets.cpp table_rows.cpp linux_services.cpp module_version.cpp
+  code_range.cpp pe_image.cpp)
+set(ZEK_HOST_LINUX_LOADER_SOURCES loader_dlopen.cpp)
+set(ZEK_HOST_WINDOWS_LOADER_SOURCES loader_pe.cpp service_entry_i386.S)
+list(TRANSFORM ZEK_HOST_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/host/)
+list(TRANSFORM ZEK_HOST_LINUX_LOADER_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/host/)
+list(TRANSFORM ZEK_HOST_WINDOWS_LOADER_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/host/)
+# The emulator commands of the host's table of targets.
+set(ZEK_HOST_EMULATOR_DEFINITIONS ZEK_EMULATOR_ARM="${ZEK_EMULATOR_ARM}"
+  ZEK_EMULATOR_I386="${ZEK_EMULATOR_I386}")
+
+# The reference (reference/).
+set(ZEK_REFERENCE_SOURCES numeric.cpp instructions.cpp frame_model.cpp)
+list(TRANSFORM ZEK_REFERENCE_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/reference/)
