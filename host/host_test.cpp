@@ -13,9 +13,12 @@
 
 #include "host.h"
 #include "src/interface/instruction_rules.h"
+#include "tests/interface_values.h"
 
 namespace zekhost {
 namespace {
+
+using namespace zektest;
 
 std::string modulePath, floorPath;
 
@@ -36,7 +39,7 @@ std::unique_ptr<ModuleHost> Running(ModuleHost::Copy copy)
     std::string error;
     EXPECT_TRUE(host->Load(modulePath, &error, copy)) << error;
     host->Start(0);
-    EXPECT_EQ(host->SetMode(kModeRun), kResultOk);
+    EXPECT_EQ(host->SetMode(modes::kRun), results::kOk);
     return host;
 }
 
@@ -54,11 +57,11 @@ TEST(HostTest, PrivateCopiesKeepTheirOwnStatusBlock)
     auto second = Running(ModuleHost::Copy::Private);
     EXPECT_EQ(first->StatusRequests(), 1u);
     EXPECT_EQ(second->StatusRequests(), 1u) << "each copy fetches its block from its own host";
-    EXPECT_EQ(MultiplyOverflowing(*first), kHandlerDone);
-    EXPECT_NE(first->StatusWord(kStatusFlagsWord) & kFlagOverflow, 0);
-    EXPECT_EQ(first->StatusWord(kStatusFaultWord) & kFaultOverflowBit, kFaultOverflowBit);
-    EXPECT_EQ(second->StatusWord(kStatusFlagsWord), 0) << "the other copy's block is untouched";
-    EXPECT_EQ(second->StatusWord(kStatusFaultWord), 0);
+    EXPECT_EQ(MultiplyOverflowing(*first), results::kHandlerDone);
+    EXPECT_NE(first->StatusWord(words::kFlags) & bits::kOverflow, 0);
+    EXPECT_EQ(first->StatusWord(words::kFault) & bits::kFaultOverflow, bits::kFaultOverflow);
+    EXPECT_EQ(second->StatusWord(words::kFlags), 0) << "the other copy's block is untouched";
+    EXPECT_EQ(second->StatusWord(words::kFault), 0);
 }
 
 TEST(HostTest, SharedLoadsShareTheModule)
@@ -68,8 +71,8 @@ TEST(HostTest, SharedLoadsShareTheModule)
     std::string error;
     ASSERT_TRUE(second->Load(modulePath, &error)) << error;
     EXPECT_EQ(second->module().entry, first->module().entry);
-    EXPECT_EQ(MultiplyOverflowing(*second), kHandlerDone);
-    EXPECT_NE(first->StatusWord(kStatusFaultWord) & kFaultOverflowBit, 0)
+    EXPECT_EQ(MultiplyOverflowing(*second), results::kHandlerDone);
+    EXPECT_NE(first->StatusWord(words::kFault) & bits::kFaultOverflow, 0)
         << "one module, one status block: the first host's";
 }
 
@@ -89,8 +92,8 @@ TEST(HostTest, HostsOnSeveralThreadsEachServeTheirModule)
                                        host.WordDest(kDest)};
                 host.CallHandlerDirect(multiply, 1, 3, operands);
             }
-            host.SetMode(kModeProgram);
-            host.SetMode(kModeRun);
+            host.SetMode(modes::kProgram);
+            host.SetMode(modes::kRun);
         });
     }
     for (std::thread &thread : threads)
@@ -110,22 +113,22 @@ TEST(HostTest, EveryServiceCallIsRecorded)
     typedef void *(*Plain)(void *);
     typedef void *(*StatusService)(void *, int32_t, int32_t, int32_t);
     EXPECT_EQ(reinterpret_cast<Plain>(table[3])(table), nullptr);
-    EXPECT_EQ(reinterpret_cast<Plain>(table[kServiceSlots - 1])(table), nullptr);
-    auto status = reinterpret_cast<StatusService>(table[ServiceSlot(kServiceStatusBlock)]);
-    EXPECT_EQ(status(table, kStatusRequestA, kStatusRequestB, kStatusRequestC), host.StatusBlock());
+    EXPECT_EQ(reinterpret_cast<Plain>(table[services::kSlots - 1])(table), nullptr);
+    auto status = reinterpret_cast<StatusService>(table[ServiceSlot(services::kStatusBlock)]);
+    EXPECT_EQ(status(table, services::kRequestA, services::kRequestB, services::kRequestC), host.StatusBlock());
     EXPECT_EQ(status(table, 1, 2, 3), host.StatusBlock());
     ASSERT_EQ(host.serviceCalls.size(), 4u);
-    EXPECT_EQ(host.serviceCalls[0].offset, 3u * kServiceSlotBytes);
-    EXPECT_EQ(host.serviceCalls[1].offset, (kServiceSlots - 1u) * kServiceSlotBytes);
+    EXPECT_EQ(host.serviceCalls[0].offset, 3u * services::kSlotBytes);
+    EXPECT_EQ(host.serviceCalls[1].offset, (services::kSlots - 1u) * services::kSlotBytes);
     EXPECT_EQ(host.serviceCalls[3].args[2], 3);
     EXPECT_EQ(host.UnexpectedServiceCalls(), 2u);
     EXPECT_EQ(host.StatusRequests(), 2u);
     EXPECT_EQ(host.MalformedStatusRequests(), 1u);
     host.statusBlockOffset = 0x40;
     host.statusServiceGivesBlock = false;
-    EXPECT_EQ(status(table, kStatusRequestA, kStatusRequestB, kStatusRequestC), nullptr);
+    EXPECT_EQ(status(table, services::kRequestA, services::kRequestB, services::kRequestC), nullptr);
     host.statusServiceGivesBlock = true;
-    EXPECT_EQ(status(table, kStatusRequestA, kStatusRequestB, kStatusRequestC), host.At(0x40));
+    EXPECT_EQ(status(table, services::kRequestA, services::kRequestB, services::kRequestC), host.At(0x40));
 }
 
 // The block moved away from the start of controller data: the module gets it
@@ -211,13 +214,13 @@ TEST(HostTest, AnAttachedEntryIsDrivenLikeALoadedModule)
     attached.Attach(loaded->module().entry);
     ASSERT_TRUE(attached.loaded());
     attached.Start(0);
-    EXPECT_EQ(attached.SetMode(kModeRun), kResultOk);
+    EXPECT_EQ(attached.SetMode(modes::kRun), results::kOk);
     EXPECT_EQ(attached.StatusRequests(), 1u);
-    EXPECT_EQ(attached.Rows().size(), static_cast<size_t>(kTableEntries - 1));
-    EXPECT_EQ(MultiplyOverflowing(attached), kHandlerDone);
+    EXPECT_EQ(attached.Rows().size(), static_cast<size_t>(tables::kEntries - 1));
+    EXPECT_EQ(MultiplyOverflowing(attached), results::kHandlerDone);
     EXPECT_EQ(attached.Word(kDest), 32767);
     attached.Unload();
-    EXPECT_EQ(loaded->Command(kCommandNothing), kResultOk) << "detaching leaves the module loaded";
+    EXPECT_EQ(loaded->Command(commands::kNothing), results::kOk) << "detaching leaves the module loaded";
 }
 
 TEST(HostTest, HandlerGivesEachRowsHandler)
@@ -233,7 +236,7 @@ TEST(HostTest, ASecondSharedObjectGivesItsFunction)
     SharedFunction floor;
     std::string error;
     ASSERT_TRUE(LoadSharedFunction(floorPath, "HandleNothing", &floor, &error)) << error;
-    EXPECT_EQ(CallHandlerAt(floor.address, 1, 0, nullptr), kHandlerDone);
+    EXPECT_EQ(CallHandlerAt(floor.address, 1, 0, nullptr), results::kHandlerDone);
     EXPECT_FALSE(LoadSharedFunction(floorPath, "NoSuchFunction", &floor, &error));
     EXPECT_NE(error.find("NoSuchFunction"), std::string::npos);
     EXPECT_FALSE(LoadSharedFunction(floorPath + ".missing", "HandleNothing", &floor, &error));

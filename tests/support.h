@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "src/interface/host_interface.h"
+#include "interface_values.h"
 
 namespace zektest {
 

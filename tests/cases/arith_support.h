@@ -76,7 +76,7 @@ inline Stored SingleBits(uint32_t bits)
 
 // Outcome bits: the arithmetic flags as they sit in the flags word, and the
 // fault bit on a bit of its own.
-enum : uint32_t { V = kFlagOverflow, Z = kFlagZero, S = kFlagSign, FAULT = 0x10000 };
+enum : uint32_t { V = bits::kOverflow, Z = bits::kZero, S = bits::kSign, FAULT = 0x10000 };
 
 // The math register as word 7 : word 6.
 inline int32_t MR(uint16_t word7, uint16_t word6)
@@ -133,11 +133,11 @@ protected:
     void PrepareData(const ArithCase &c, const Preset &preset)
     {
         memset(host->Data(), kMarker, ModuleHost::kDataSize);
-        host->SetStatusWord(kStatusFlagsWord, preset.flags);
-        host->SetStatusWord(kStatusFaultWord, preset.fault);
-        host->SetStatusWord(kStatusSelectWord,
+        host->SetStatusWord(words::kFlags, preset.flags);
+        host->SetStatusWord(words::kFault, preset.fault);
+        host->SetStatusWord(words::kSelect,
                             static_cast<uint16_t>(preset.selectOthers |
-                                                  (c.select == kWrap ? kSelectWrapBit : 0)));
+                                                  (c.select == kWrap ? bits::kSelectWrap : 0)));
         host->SetMathRegister(c.mathRegisterBefore.value_or(kMathRegisterMarker));
     }
 
@@ -161,18 +161,18 @@ protected:
             const uint16_t flags = static_cast<uint16_t>((preset.flags & 0xFFF0u) |
                                                          (c.outcome & (V | Z | S)));
             const uint16_t fault =
-                static_cast<uint16_t>(preset.fault | ((c.outcome & FAULT) ? kFaultOverflowBit : 0u));
+                static_cast<uint16_t>(preset.fault | ((c.outcome & FAULT) ? bits::kFaultOverflow : 0u));
             const uint32_t mathRegister = static_cast<uint32_t>(
                 c.mathRegisterAfter.value_or(c.mathRegisterBefore.value_or(kMathRegisterMarker)));
-            want.SetWord(2 * kStatusFlagsWord, flags);
-            want.SetWord(2 * kStatusFaultWord, fault);
-            want.SetWord(2 * kStatusMathLowWord, static_cast<uint16_t>(mathRegister & 0xFFFFu));
-            want.SetWord(2 * kStatusMathHighWord, static_cast<uint16_t>(mathRegister >> 16));
+            want.SetWord(2 * words::kFlags, flags);
+            want.SetWord(2 * words::kFault, fault);
+            want.SetWord(2 * words::kMathLow, static_cast<uint16_t>(mathRegister & 0xFFFFu));
+            want.SetWord(2 * words::kMathHigh, static_cast<uint16_t>(mathRegister >> 16));
             want.SetWord(kDest, static_cast<uint16_t>(c.stored.bits & 0xFFFFu));
             if (c.stored.single)
                 want.SetWord(kDest + 2, static_cast<uint16_t>(c.stored.bits >> 16));
 
-            EXPECT_EQ(host->CallHandler(mnemonic, 1, Operands(c.sources, c.destIsFloat)), kHandlerDone);
+            EXPECT_EQ(host->CallHandler(mnemonic, 1, Operands(c.sources, c.destIsFloat)), results::kHandlerDone);
             EXPECT_TRUE(DataEquals(*host, want));
         }
     }
@@ -183,10 +183,10 @@ protected:
                               std::vector<Operand> operands)
     {
         memset(host->Data(), kMarker, ModuleHost::kDataSize);
-        host->SetStatusWord(kStatusFlagsWord, 0xFFFF);
-        host->SetStatusWord(kStatusFaultWord, 0x0000);
+        host->SetStatusWord(words::kFlags, 0xFFFF);
+        host->SetStatusWord(words::kFault, 0x0000);
         const DataImage before(*host);
-        EXPECT_EQ(host->CallHandler(mnemonic, enable, std::move(operands)), kHandlerDone);
+        EXPECT_EQ(host->CallHandler(mnemonic, enable, std::move(operands)), results::kHandlerDone);
         EXPECT_TRUE(DataEquals(*host, before));
     }
 
@@ -203,7 +203,7 @@ protected:
             SCOPED_TRACE("status block never fetched");
             ExpectNothingWritten(mnemonic, 1, call);
         }
-        ASSERT_EQ(host->SetMode(kModeRun), kResultOk); // Held
+        ASSERT_EQ(host->SetMode(modes::kRun), results::kOk); // Held
         {
             SCOPED_TRACE("enable 0");
             ExpectNothingWritten(mnemonic, 0, call);
@@ -219,9 +219,9 @@ protected:
             memset(host->Data(), kMarker, ModuleHost::kDataSize);
             host->CallHandler(mnemonic, 1, call);
             EXPECT_NE(host->Word(kDest), kMarker * 0x0101) << "the call computes when held";
-            EXPECT_EQ(host->StatusWord(kStatusFlagsWord) & 0xFFF1, 0xA5A0) << "and clears the carry";
+            EXPECT_EQ(host->StatusWord(words::kFlags) & 0xFFF1, 0xA5A0) << "and clears the carry";
         }
-        ASSERT_EQ(host->SetMode(kModeProgram), kResultOk); // Released
+        ASSERT_EQ(host->SetMode(modes::kProgram), results::kOk); // Released
         {
             SCOPED_TRACE("status block released");
             ExpectNothingWritten(mnemonic, 1, call);

@@ -103,11 +103,11 @@ TEST_P(IgnoredCalls, ChangeNothing)
     const IgnoredCall &c = GetParam();
     StartRunning();
     FillDataPattern(*host);
-    host->SetStatusWord(kStatusFlagsWord, 0xFFFF);
+    host->SetStatusWord(words::kFlags, 0xFFFF);
     DataImage expected(*host);
     Operand operands[3] = {ModuleHost::IntegerOperand(0x0006), host->WordDest(kDest),
                            host->WordDest(kDest + 8)};
-    EXPECT_EQ(host->CallHandler(host->RowIndex(c.mnemonic), c.enable, c.operandCount, operands), kHandlerDone);
+    EXPECT_EQ(host->CallHandler(host->RowIndex(c.mnemonic), c.enable, c.operandCount, operands), results::kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
 }
 
@@ -130,16 +130,16 @@ struct EncCase {
 };
 
 const EncCase kEncCases[] = {
-    {"Zero", 0x0000, 0, kFlagZero},
+    {"Zero", 0x0000, 0, bits::kZero},
     {"BitZero", 0x0001, 0, 0},
     {"BitOne", 0x0002, 1, 0},
-    {"TwoBits", 0x0006, 1, kFlagOverflow},
-    {"TwoLowestBits", 0x0003, 0, kFlagOverflow},
+    {"TwoBits", 0x0006, 1, bits::kOverflow},
+    {"TwoLowestBits", 0x0003, 0, bits::kOverflow},
     {"BitEight", 0x0100, 8, 0},
     {"BitFourteen", 0x4000, 14, 0},
     {"BitFifteen", 0x8000, 15, 0},
-    {"HighestAndLowest", 0x8001, 0, kFlagOverflow},
-    {"AllBits", 0xFFFF, 0, kFlagOverflow},
+    {"HighestAndLowest", 0x8001, 0, bits::kOverflow},
+    {"AllBits", 0xFFFF, 0, bits::kOverflow},
 };
 
 // Every case runs with the flags word cleared and with it all ones: the call
@@ -167,12 +167,12 @@ TEST_P(EncCases, StoresLowestBitAndFlags)
     const uint16_t flagsBefore = GetParam().flagsBefore;
     StartRunning();
     FillDataPattern(*host);
-    host->SetStatusWord(kStatusFlagsWord, flagsBefore);
+    host->SetStatusWord(words::kFlags, flagsBefore);
     DataImage expected(*host);
     expected.SetWord(kDest, c.expected);
     expected.SetWord(kFlagsOffset, static_cast<uint16_t>((flagsBefore & 0xFFF0) | c.flagsSet));
 
-    EXPECT_EQ(CallEnc(*host, c.source), kHandlerDone);
+    EXPECT_EQ(CallEnc(*host, c.source), results::kHandlerDone);
     // Overflow-select, math register and fault word are in the compared area.
     EXPECT_TRUE(DataEquals(*host, expected));
 }
@@ -192,9 +192,9 @@ TEST_F(EncTest, PresetFlagsExamples)
         uint16_t flagsAfter;
     } examples[] = {{0x0006, 0xFFF2}, {0x0000, 0xFFF4}, {0x8000, 0xFFF0}};
     for (const auto &example : examples) {
-        host->SetStatusWord(kStatusFlagsWord, 0xFFFF);
+        host->SetStatusWord(words::kFlags, 0xFFFF);
         CallEnc(*host, example.source);
-        EXPECT_EQ(host->StatusWord(kStatusFlagsWord), example.flagsAfter) << "source " << example.source;
+        EXPECT_EQ(host->StatusWord(words::kFlags), example.flagsAfter) << "source " << example.source;
     }
 }
 
@@ -206,7 +206,7 @@ TEST_F(EncTest, SkippedByGateWritesNothing)
     host->ClearRecords();
     FillDataPattern(*host);
     DataImage expected(*host);
-    EXPECT_EQ(CallEnc(*host, 0x0006), kHandlerDone);
+    EXPECT_EQ(CallEnc(*host, 0x0006), results::kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
     EXPECT_EQ(host->StatusRequests(), 0u);
 }
@@ -214,11 +214,11 @@ TEST_F(EncTest, SkippedByGateWritesNothing)
 TEST_F(EncTest, SkippedAfterReleaseWritesNothing)
 {
     StartRunning(1);
-    ASSERT_EQ(host->SetMode(kModeProgram), 0);
+    ASSERT_EQ(host->SetMode(modes::kProgram), 0);
     host->ClearRecords();
     FillDataPattern(*host);
     DataImage expected(*host);
-    EXPECT_EQ(CallEnc(*host, 0x0006), kHandlerDone);
+    EXPECT_EQ(CallEnc(*host, 0x0006), results::kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
 }
 
@@ -226,12 +226,12 @@ TEST_F(EncTest, FetchesBlockWithAutoAcquire)
 {
     host->Start(1);
     host->ClearRecords();
-    host->SetStatusWord(kStatusFlagsWord, 0xFFFF);
+    host->SetStatusWord(words::kFlags, 0xFFFF);
     host->SetWord(kDest, 0xA5A5);
-    EXPECT_EQ(CallEnc(*host, 0x0100), kHandlerDone);
+    EXPECT_EQ(CallEnc(*host, 0x0100), results::kHandlerDone);
     EXPECT_EQ(host->StatusRequests(), 1u);
     EXPECT_EQ(host->Word(kDest), 8);
-    EXPECT_EQ(host->StatusWord(kStatusFlagsWord), 0xFFF0);
+    EXPECT_EQ(host->StatusWord(words::kFlags), 0xFFF0);
 }
 
 } // namespace

@@ -104,12 +104,12 @@ TEST_F(ArithTest, DdvDividesWhatMulLeft)
     host->SetMathRegister(0);
     for (const Step &step : kSequence) {
         SCOPED_TRACE(std::string(step.mnemonic) + " storing " + std::to_string(step.stored));
-        host->SetStatusWord(kStatusFlagsWord, 0);
-        host->SetStatusWord(kStatusSelectWord, step.select == kWrap ? kSelectWrapBit : 0);
+        host->SetStatusWord(words::kFlags, 0);
+        host->SetStatusWord(words::kSelect, step.select == kWrap ? bits::kSelectWrap : 0);
         host->SetWord(kDest, 0xA5A5);
-        EXPECT_EQ(host->CallHandler(step.mnemonic, 1, Operands(step.sources, kToWord)), kHandlerDone);
+        EXPECT_EQ(host->CallHandler(step.mnemonic, 1, Operands(step.sources, kToWord)), results::kHandlerDone);
         EXPECT_EQ(host->Word(kDest), static_cast<uint16_t>(step.stored));
-        EXPECT_EQ(host->StatusWord(kStatusFlagsWord), step.flags);
+        EXPECT_EQ(host->StatusWord(words::kFlags), step.flags);
         EXPECT_EQ(host->MathRegister(), step.mathRegister);
     }
 }

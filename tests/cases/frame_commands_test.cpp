@@ -10,7 +10,7 @@ namespace {
 
 std::string NameOf(int32_t mode)
 {
-    return mode >= kModeFault && mode <= kModeRemoteRun ? kModeNames[mode - kModeFault] : "UNKNOWN";
+    return mode >= modes::kFault && mode <= modes::kRemoteRun ? modes::kNames[mode - modes::kFault] : "UNKNOWN";
 }
 
 // ENC with Source 0x0002 stores 1 when it computes: the cheapest way to see
@@ -20,12 +20,12 @@ constexpr uint32_t kEncDest = ModuleHost::kUserDataOffset;
 bool EncComputes(ModuleHost &host)
 {
     host.SetWord(kEncDest, 0xBEEF);
-    host.SetStatusWord(kStatusFlagsWord, 0x00F0);
-    EXPECT_EQ(host.CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host.WordDest(kEncDest)}), kHandlerDone);
+    host.SetStatusWord(words::kFlags, 0x00F0);
+    EXPECT_EQ(host.CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host.WordDest(kEncDest)}), results::kHandlerDone);
     const bool computed = host.Word(kEncDest) == 1;
     if (!computed) {
         EXPECT_EQ(host.Word(kEncDest), 0xBEEF) << "a skipped instruction writes nothing";
-        EXPECT_EQ(host.StatusWord(kStatusFlagsWord), 0x00F0) << "a skipped instruction leaves the flags";
+        EXPECT_EQ(host.StatusWord(words::kFlags), 0x00F0) << "a skipped instruction leaves the flags";
     }
     return computed;
 }
@@ -34,7 +34,7 @@ TEST_F(ModuleTest, InitDeinstallAndNothingAnswerWithTheirMessages)
 {
     host->HandOver();
     EXPECT_EQ(host->Init(0), 0);
-    EXPECT_EQ(host->Command(kCommandNothing), 0);
+    EXPECT_EQ(host->Command(commands::kNothing), 0);
     EXPECT_EQ(host->Deinstall(), 0);
     EXPECT_EQ(host->Deinstall(), 0);
     const std::vector<std::string> expected = {Message("ZEK     : Init OK"),
@@ -53,14 +53,14 @@ TEST_F(ModuleTest, UnrecognisedCommandsAnswerMinus999AndChangeNothing)
                             static_cast<int32_t>(0x80000005u)}) {
         void *pointer = reinterpret_cast<void *>(uintptr_t{0x1234});
         // Negative commands are the Linux table query, which writes the pointer.
-        EXPECT_EQ(host->Command(command, command < 0 ? nullptr : &pointer), kResultUnrecognised)
+        EXPECT_EQ(host->Command(command, command < 0 ? nullptr : &pointer), results::kUnrecognised)
             << "command " << command;
         if (command >= 0)
             EXPECT_EQ(pointer, reinterpret_cast<void *>(uintptr_t{0x1234})) << command;
     }
     EXPECT_TRUE(host->messages.empty());
     // The mode is still PROG: nothing was recorded.
-    host->SetMode(kModeProgram);
+    host->SetMode(modes::kProgram);
     EXPECT_EQ(host->messages.back(), Message("ZEK     : SetMode(old=PROG, new=PROG)"));
 }
 
@@ -69,10 +69,10 @@ TEST_F(ModuleTest, CommandsAreSelectedByTheirLow16Bits)
     host->Start();
     host->ClearRecords();
     // Bit 16 set, low half SetMode.
-    EXPECT_EQ(host->Command(0x10000 | kCommandSetMode, nullptr, kModeRun), 0);
+    EXPECT_EQ(host->Command(0x10000 | commands::kSetMode, nullptr, modes::kRun), 0);
     EXPECT_EQ(host->StatusRequests(), 1u);
     EXPECT_EQ(host->messages.back(), Message("ZEK     : SetMode(old=PROG, new=RUN)"));
-    EXPECT_EQ(host->Command(0x7FFF0000 | kCommandNothing), 0);
+    EXPECT_EQ(host->Command(0x7FFF0000 | commands::kNothing), 0);
     host->ClearRecords();
     EXPECT_EQ(host->Command(0x20000 | host->DeinstallCode()), 0);
     EXPECT_EQ(host->messages, std::vector<std::string>{Message("ZEK     : Deinstalled OK.")});
@@ -83,11 +83,11 @@ TEST_F(ModuleTest, LinuxNegativeCommandsHandOverOrQueryAndThenSelect)
     if (IsWindows())
         GTEST_SKIP() << "Linux binding only";
     void *link = host->ServiceLink();
-    EXPECT_EQ(host->Command(kCommandHandOver, &link), kResultUnrecognised);
+    EXPECT_EQ(host->Command(commands::kHandOver, &link), results::kUnrecognised);
     EXPECT_EQ(link, host->ServiceLink()) << "the hand-over does not write the pointer";
 
     void *table = nullptr;
-    EXPECT_EQ(host->Command(kCommandTableQuery, &table), kResultUnrecognised);
+    EXPECT_EQ(host->Command(commands::kTableQuery, &table), results::kUnrecognised);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table, host->Table());
 
@@ -107,10 +107,10 @@ TEST_F(ModuleTest, LinuxHandOverReplacesTheServiceTable)
         GTEST_SKIP() << "Linux binding only";
     // A service table whose every slot is null: any call through it would
     // crash, so a second hand-over must replace it before anything is sent.
-    void *deadTable[kServiceSlots] = {};
+    void *deadTable[services::kSlots] = {};
     void *dead = deadTable;
-    EXPECT_EQ(host->Command(kCommandHandOver, &dead), kResultUnrecognised);
-    EXPECT_EQ(host->HandOver(), kResultUnrecognised);
+    EXPECT_EQ(host->Command(commands::kHandOver, &dead), results::kUnrecognised);
+    EXPECT_EQ(host->HandOver(), results::kUnrecognised);
     EXPECT_EQ(host->Init(0), 0);
     EXPECT_EQ(host->messages, std::vector<std::string>{Message("ZEK     : Init OK")});
 }
@@ -120,7 +120,7 @@ TEST_F(ModuleTest, BeforeTheServicesAreKnownMessagesAreDroppedAndFetchesFail)
     // Linux: no command -2 yet.  Windows: no Init yet.
     if (!IsWindows())
         EXPECT_EQ(host->Init(1), 0);
-    EXPECT_EQ(host->SetMode(kModeRun), kResultNoStatusBlock);
+    EXPECT_EQ(host->SetMode(modes::kRun), results::kNoStatusBlock);
     EXPECT_EQ(host->Deinstall(), 0);
     EXPECT_TRUE(host->serviceCalls.empty());
     if (!IsWindows()) {
@@ -132,7 +132,7 @@ TEST_F(ModuleTest, BeforeTheServicesAreKnownMessagesAreDroppedAndFetchesFail)
     // before stays recorded.
     host->Start();
     host->ClearRecords();
-    EXPECT_EQ(host->SetMode(kModeProgram), 0);
+    EXPECT_EQ(host->SetMode(modes::kProgram), 0);
     EXPECT_EQ(host->messages.back(), Message("ZEK     : SetMode(old=RUN, new=PROG)"));
 }
 
@@ -151,13 +151,13 @@ TEST_F(ModuleTest, InitTakesOnlyBit0OfItsOptionsAsAutoAcquire)
 TEST_F(ModuleTest, ReloadingStartsFromTheInitialState)
 {
     host->Start(1);
-    host->SetMode(kModeRun);
+    host->SetMode(modes::kRun);
     std::string error;
     ASSERT_TRUE(host->Load(SuiteModulePath(), &error)) << error;
     host->Start(0);
     EXPECT_FALSE(EncComputes(*host)) << "autoAcquire and the block start cleared";
     host->ClearRecords();
-    host->SetMode(kModeTest);
+    host->SetMode(modes::kTest);
     EXPECT_EQ(host->messages.back(), Message("ZEK     : SetMode(old=PROG, new=TEST)"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(ModuleTest, ModeMessagesNameEveryModeAndUnknownNumbersPlainly)
     host->Start();
     host->ClearRecords();
     const int32_t sequence[] = {-1, 0, 1, 2, 3, 4, 5, 6, INT32_MIN, -2, 1};
-    int32_t old = kModeProgram;
+    int32_t old = modes::kProgram;
     for (int32_t mode : sequence) {
         host->SetMode(mode);
         EXPECT_EQ(host->messages.back(),
@@ -181,8 +181,8 @@ TEST_F(ModuleTest, ModeMessagesNameEveryModeAndUnknownNumbersPlainly)
 class SetModeEffect : public ModuleTest,
                       public ::testing::WithParamInterface<std::tuple<int32_t, int32_t>> {};
 
-bool IsProgram(int32_t mode) { return mode == kModeRemoteProgram || mode == kModeProgram; }
-bool IsTestOrRun(int32_t mode) { return mode >= kModeTest && mode <= kModeRemoteRun; }
+bool IsProgram(int32_t mode) { return mode == modes::kRemoteProgram || mode == modes::kProgram; }
+bool IsTestOrRun(int32_t mode) { return mode >= modes::kTest && mode <= modes::kRemoteRun; }
 
 TEST_P(SetModeEffect, FollowsTheModeTable)
 {
@@ -213,21 +213,21 @@ TEST_F(ModuleTest, AFailedFetchSendsTheErrorBeforeTheModeMessageAndStillRecordsT
     host->Start();
     host->ClearRecords();
     host->statusServiceGivesBlock = false;
-    EXPECT_EQ(host->SetMode(kModeRun), kResultNoStatusBlock);
+    EXPECT_EQ(host->SetMode(modes::kRun), results::kNoStatusBlock);
     const std::vector<std::string> expected = {
         Message("ZEK     : SetMathStatPtrs() ec=1000"),
         Message("ZEK     : SetMode(old=PROG, new=RUN)")};
     EXPECT_EQ(host->messages, expected);
     ASSERT_EQ(host->StatusRequests(), 1u);
     const zekhost::ServiceCall &call = host->serviceCalls[0];
-    EXPECT_EQ(call.offset, kServiceStatusBlock);
-    EXPECT_EQ(call.args[0], kStatusRequestA);
-    EXPECT_EQ(call.args[1], kStatusRequestB);
-    EXPECT_EQ(call.args[2], kStatusRequestC);
+    EXPECT_EQ(call.offset, services::kStatusBlock);
+    EXPECT_EQ(call.args[0], services::kRequestA);
+    EXPECT_EQ(call.args[1], services::kRequestB);
+    EXPECT_EQ(call.args[2], services::kRequestC);
 
     host->statusServiceGivesBlock = true;
     host->ClearRecords();
-    EXPECT_EQ(host->SetMode(kModeTest), 0) << "RUN to TEST fetches nothing";
+    EXPECT_EQ(host->SetMode(modes::kTest), 0) << "RUN to TEST fetches nothing";
     EXPECT_EQ(host->StatusRequests(), 0u);
     EXPECT_EQ(host->messages.back(), Message("ZEK     : SetMode(old=RUN, new=TEST)"));
 }

@@ -13,14 +13,14 @@ protected:
     bool Computes()
     {
         host->SetWord(kDest, 0xBEEF);
-        host->SetStatusWord(kStatusFlagsWord, 0xFFFF);
+        host->SetStatusWord(words::kFlags, 0xFFFF);
         host->CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host->WordDest(kDest)});
         if (host->Word(kDest) == 1) {
-            EXPECT_EQ(host->StatusWord(kStatusFlagsWord), 0xFFF0) << "computing clears the four flags";
+            EXPECT_EQ(host->StatusWord(words::kFlags), 0xFFF0) << "computing clears the four flags";
             return true;
         }
         EXPECT_EQ(host->Word(kDest), 0xBEEF);
-        EXPECT_EQ(host->StatusWord(kStatusFlagsWord), 0xFFFF);
+        EXPECT_EQ(host->StatusWord(words::kFlags), 0xFFFF);
         return false;
     }
     std::string FetchError() const { return Message("ZEK     : SetMathStatPtrs() ec=1000"); }
@@ -48,13 +48,13 @@ TEST_F(GateTest, IdleWithAutoAcquireFetchesOnceAndThenHolds)
 TEST_F(GateTest, ReleasedSkipsEvenWithAutoAcquireUntilAModeChangeFetches)
 {
     host->Start(1);
-    host->SetMode(kModeRun);
+    host->SetMode(modes::kRun);
     EXPECT_TRUE(Computes());
-    host->SetMode(kModeProgram); // Held -> Released
+    host->SetMode(modes::kProgram); // Held -> Released
     host->ClearRecords();
     EXPECT_FALSE(Computes());
     EXPECT_EQ(host->StatusRequests(), 0u);
-    host->SetMode(kModeRemoteTest); // program -> test: fetched again
+    host->SetMode(modes::kRemoteTest); // program -> test: fetched again
     EXPECT_EQ(host->StatusRequests(), 1u);
     EXPECT_TRUE(Computes());
 }
@@ -75,7 +75,7 @@ TEST_F(GateTest, AHostWithoutABlockGetsTheErrorAtEveryGatedExecution)
 TEST_F(GateTest, DeinstallWhileHeldKeepsTheBlockInUse)
 {
     host->Start(0);
-    host->SetMode(kModeRun);
+    host->SetMode(modes::kRun);
     host->Deinstall(); // Held -> Held after Deinstall
     host->ClearRecords();
     EXPECT_TRUE(Computes());
@@ -83,7 +83,7 @@ TEST_F(GateTest, DeinstallWhileHeldKeepsTheBlockInUse)
     // Entering a program mode now leaves Idle: with autoAcquire the gate
     // fetches by itself again.
     host->Init(1);
-    host->SetMode(kModeProgram);
+    host->SetMode(modes::kProgram);
     host->ClearRecords();
     EXPECT_TRUE(Computes());
     EXPECT_EQ(host->StatusRequests(), 1u);
@@ -92,8 +92,8 @@ TEST_F(GateTest, DeinstallWhileHeldKeepsTheBlockInUse)
 TEST_F(GateTest, DeinstallWhileReleasedReturnsToIdle)
 {
     host->Start(1);
-    host->SetMode(kModeRun);
-    host->SetMode(kModeRemoteProgram); // Released
+    host->SetMode(modes::kRun);
+    host->SetMode(modes::kRemoteProgram); // Released
     EXPECT_FALSE(Computes());
     host->Deinstall(); // Idle
     host->ClearRecords();
@@ -107,7 +107,7 @@ TEST_F(GateTest, AFailedFetchFromHeldLeavesReleasedAndFromHeldAfterDeinstallLeav
     host->Start(1);
     EXPECT_TRUE(Computes()); // fetched by the gate while in PROG
     host->statusServiceGivesBlock = false;
-    EXPECT_EQ(host->SetMode(kModeRun), kResultNoStatusBlock); // PROG -> RUN fetches, and fails
+    EXPECT_EQ(host->SetMode(modes::kRun), results::kNoStatusBlock); // PROG -> RUN fetches, and fails
     host->statusServiceGivesBlock = true;
     host->ClearRecords();
     EXPECT_FALSE(Computes());
@@ -120,7 +120,7 @@ TEST_F(GateTest, AFailedFetchFromHeldLeavesReleasedAndFromHeldAfterDeinstallLeav
     EXPECT_TRUE(Computes());
     host->Deinstall();
     host->statusServiceGivesBlock = false;
-    EXPECT_EQ(host->SetMode(kModeRemoteRun), kResultNoStatusBlock);
+    EXPECT_EQ(host->SetMode(modes::kRemoteRun), results::kNoStatusBlock);
     host->statusServiceGivesBlock = true;
     host->ClearRecords();
     EXPECT_TRUE(Computes());
@@ -130,10 +130,10 @@ TEST_F(GateTest, AFailedFetchFromHeldLeavesReleasedAndFromHeldAfterDeinstallLeav
 TEST_F(GateTest, AFetchReplacesTheEarlierBlock)
 {
     host->Start(0);
-    host->SetMode(kModeRun);
+    host->SetMode(modes::kRun);
     EXPECT_TRUE(Computes());
-    host->SetMode(kModeProgram);
-    host->SetMode(kModeRun); // a second fetch answers the same block here
+    host->SetMode(modes::kProgram);
+    host->SetMode(modes::kRun); // a second fetch answers the same block here
     EXPECT_TRUE(Computes());
     EXPECT_EQ(host->UnexpectedServiceCalls(), 0u);
 }

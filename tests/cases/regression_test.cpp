@@ -64,19 +64,19 @@ const SingleCallCase kSubnormalCases[] = {
 // One call with a word or single Dest, from a known status block.
 void ExpectSingleCall(ModuleHost &host, const SingleCallCase &c)
 {
-    host.SetStatusWord(kStatusFlagsWord, 0xFFFF);
-    host.SetStatusWord(kStatusFaultWord, 0x0000);
+    host.SetStatusWord(words::kFlags, 0xFFFF);
+    host.SetStatusWord(words::kFault, 0x0000);
     host.SetMathRegister(kMathRegisterMarker);
     host.SetBits32(kDest, 0xA5A5A5A5u);
     std::vector<Operand> operands;
     for (const auto &[value, isFloat] : c.sources)
         operands.push_back(ModuleHost::RawOperand(value, nullptr, isFloat));
     operands.push_back(ModuleHost::RawOperand(0, host.At(kDest), c.destIsFloat));
-    EXPECT_EQ(host.CallHandler(c.mnemonic, 1, operands), kHandlerDone);
+    EXPECT_EQ(host.CallHandler(c.mnemonic, 1, operands), results::kHandlerDone);
     EXPECT_EQ(host.Bits32(kDest), c.stored);
-    EXPECT_EQ(host.StatusWord(kStatusFlagsWord), c.flagsAfter);
+    EXPECT_EQ(host.StatusWord(words::kFlags), c.flagsAfter);
     EXPECT_EQ(host.MathRegister(), c.mathRegister.value_or(kMathRegisterMarker));
-    EXPECT_EQ(host.StatusWord(kStatusFaultWord), c.fault ? kFaultOverflowBit : 0x0000);
+    EXPECT_EQ(host.StatusWord(words::kFault), c.fault ? bits::kFaultOverflow : 0x0000);
 }
 
 class BadInput : public ModuleTest, public ::testing::WithParamInterface<SingleCallCase> {};
@@ -111,18 +111,18 @@ TEST_F(ModuleTest, LinuxHandOverOfNullWithdrawsTheServices)
     host->Start(0);
     host->ClearRecords();
     void *none = nullptr;
-    EXPECT_EQ(host->Command(kCommandHandOver, &none), kResultUnrecognised);
+    EXPECT_EQ(host->Command(commands::kHandOver, &none), results::kUnrecognised);
     EXPECT_EQ(host->Init(1), 0);
-    EXPECT_EQ(host->SetMode(kModeRun), kResultNoStatusBlock);
+    EXPECT_EQ(host->SetMode(modes::kRun), results::kNoStatusBlock);
     EXPECT_TRUE(host->serviceCalls.empty());
     host->SetWord(kDest, 0xBEEF);
     host->CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host->WordDest(kDest)});
     EXPECT_EQ(host->Word(kDest), 0xBEEF) << "auto-acquire cannot fetch without services";
     EXPECT_TRUE(host->serviceCalls.empty());
 
-    EXPECT_EQ(host->HandOver(), kResultUnrecognised);
-    EXPECT_EQ(host->SetMode(kModeProgram), 0);
-    EXPECT_EQ(host->SetMode(kModeRun), 0);
+    EXPECT_EQ(host->HandOver(), results::kUnrecognised);
+    EXPECT_EQ(host->SetMode(modes::kProgram), 0);
+    EXPECT_EQ(host->SetMode(modes::kRun), 0);
     EXPECT_EQ(host->StatusRequests(), 1u);
     EXPECT_EQ(host->messages.size(), 2u);
 }

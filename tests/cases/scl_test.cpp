@@ -97,7 +97,7 @@ TEST_P(SclCases, StoresDestOnly)
     const Operand dest = c.singleDest ? host->SingleDest(kDest) : host->WordDest(kDest);
     const std::vector<Operand> operands = {ToOperand(c.source), ToOperand(c.rate),
                                            ToOperand(c.offset), dest};
-    EXPECT_EQ(host->CallHandler("SCL", 1, operands), kHandlerDone);
+    EXPECT_EQ(host->CallHandler("SCL", 1, operands), results::kHandlerDone);
     // The status block lies in the compared area: SCL leaves it as it is.
     EXPECT_TRUE(DataEquals(*host, expected));
 }
@@ -138,7 +138,7 @@ TEST_P(SclCalls, StoreOnlyWhenEnabledWithFourOperands)
     // Five records are always there; the count says how many the host passed.
     Operand operands[5] = {ToOperand(Int(100)), ToOperand(Int(5000)), ToOperand(Int(3)),
                            host->WordDest(kDest), host->WordDest(kDest + 8)};
-    EXPECT_EQ(host->CallHandler(host->RowIndex("SCL"), c.enable, c.operandCount, operands), kHandlerDone);
+    EXPECT_EQ(host->CallHandler(host->RowIndex("SCL"), c.enable, c.operandCount, operands), results::kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
 }
 

@@ -140,7 +140,7 @@ TEST_P(ScpCalls, StoreOnlyWhenEnabledWithSixOperands)
     Operand operands[7] = {ToOperand(Int(50)), ToOperand(Int(0)),   ToOperand(Int(100)),
                            ToOperand(Int(0)),  ToOperand(Int(1000)), host->WordDest(kOutput),
                            host->WordDest(kOutput + 8)};
-    EXPECT_EQ(host->CallHandler(host->RowIndex("SCP"), c.enable, c.operandCount, operands), kHandlerDone);
+    EXPECT_EQ(host->CallHandler(host->RowIndex("SCP"), c.enable, c.operandCount, operands), results::kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
 }
 

@@ -195,7 +195,7 @@ TEST_P(SqcScenarios, ControlElementFollowsCalls)
             host->SetWord(control + 2, *call.lengthBefore);
             expected.SetWord(control + 2, *call.lengthBefore);
         }
-        EXPECT_EQ(host->CallHandler(row, call.enable, call.operandCount, operands), kHandlerDone);
+        EXPECT_EQ(host->CallHandler(row, call.enable, call.operandCount, operands), results::kHandlerDone);
         SetControl(expected, control, call.after);
         // Only status and position may change; files, neighbours and the
         // status block lie in the compared area.
@@ -234,10 +234,10 @@ TEST_F(SqcTest, RunsWithoutStatusBlock)
     const std::vector<Operand> fileOperands = {
         host->AddressOperand(kFile), ModuleHost::IntegerOperand(-1),
         host->AddressOperand(kReferenceFile), host->AddressOperand(control)};
-    EXPECT_EQ(host->CallHandler("SQCW", 1, wordOperands), kHandlerDone);
-    EXPECT_EQ(host->CallHandler("SQCF", 0, fileOperands), kHandlerDone);
+    EXPECT_EQ(host->CallHandler("SQCW", 1, wordOperands), results::kHandlerDone);
+    EXPECT_EQ(host->CallHandler("SQCF", 0, fileOperands), results::kHandlerDone);
     SetControl(expected, control, {0x0000, 4, 1});
-    EXPECT_EQ(host->CallHandler("SQCF", 1, fileOperands), kHandlerDone);
+    EXPECT_EQ(host->CallHandler("SQCF", 1, fileOperands), results::kHandlerDone);
     // Element 2 of the two files differ: not found.
     SetControl(expected, control, {0x8000, 4, 2});
     EXPECT_TRUE(DataEquals(*host, expected)) << ControlText(*host, control);

@@ -62,7 +62,7 @@ TEST_P(SwpCases, SwapsLeadingElementsOnce)
     Operand operands[3] = {host->AddressOperand(kFile),
                            ModuleHost::RawOperand(c.lengthValue, nullptr, 0),
                            host->AddressOperand(kFile + 0x200)};
-    EXPECT_EQ(host->CallHandler(host->RowIndex("SWP"), c.enable, c.operandCount, operands), kHandlerDone);
+    EXPECT_EQ(host->CallHandler(host->RowIndex("SWP"), c.enable, c.operandCount, operands), results::kHandlerDone);
     // Swapping twice would restore an element, so this also shows each one
     // was swapped exactly once; the status block lies in the compared area.
     EXPECT_TRUE(DataEquals(*host, expected));
@@ -104,7 +104,7 @@ TEST_F(SwpTest, RunsWithoutStatusBlock)
     expected.SetWord(kFile, 0x3412);
     const std::vector<Operand> operands = {host->AddressOperand(kFile),
                                            ModuleHost::IntegerOperand(1)};
-    EXPECT_EQ(host->CallHandler("SWP", 1, operands), kHandlerDone);
+    EXPECT_EQ(host->CallHandler("SWP", 1, operands), results::kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
     EXPECT_EQ(host->StatusRequests(), 0u);
     EXPECT_TRUE(host->messages.empty());

@@ -97,7 +97,7 @@ TEST_F(ModuleTest, TableHasItsTwelveEntriesByteForByte)
         EXPECT_NE(handler, nullptr) << where;
         EXPECT_EQ(Little(entry + layout.handler + layout.handlerSize, 2), 0u) << where << " reserved";
         EXPECT_EQ(Little(entry + layout.count, layout.countSize), expected.operands.size()) << where;
-        for (size_t op = 0; op < kMaxOperands; ++op) {
+        for (size_t op = 0; op < tables::kMaxOperands; ++op) {
             const uint8_t *descriptor = entry + layout.operands + op * layout.descriptor;
             const std::string what = where + " operand " + std::to_string(op);
             if (op < expected.operands.size()) {
@@ -111,13 +111,13 @@ TEST_F(ModuleTest, TableHasItsTwelveEntriesByteForByte)
             }
         }
         // Whatever padding the layout has is zero.
-        for (size_t i = layout.operands + kMaxOperands * layout.descriptor; i < layout.entry; ++i)
+        for (size_t i = layout.operands + tables::kMaxOperands * layout.descriptor; i < layout.entry; ++i)
             EXPECT_EQ(entry[i], 0) << where << " padding byte " << i;
         for (size_t i = 48 + layout.handlerSize; i < 52; ++i)
             EXPECT_EQ(entry[i], 0) << where << " padding byte " << i;
     }
 
-    const uint8_t *last = table + (kTableEntries - 1) * layout.entry;
+    const uint8_t *last = table + (tables::kEntries - 1) * layout.entry;
     for (size_t i = 0; i < layout.entry; ++i)
         EXPECT_EQ(last[i], 0) << "terminating entry byte " << i;
 }
@@ -155,11 +155,11 @@ TEST_F(ModuleTest, EveryHandlerReturns1AndIgnoresAWrongOperandCount)
                 for (int i = 0; i < 16; ++i)
                     host->SetStatusWord(i, static_cast<uint16_t>(0x1111 * i + 5));
                 std::vector<uint8_t> before(host->Data(), host->Data() + ModuleHost::kDataSize);
-                EXPECT_EQ(host->CallHandler(static_cast<int>(row), enable, wrong, operands.data()), kHandlerDone);
+                EXPECT_EQ(host->CallHandler(static_cast<int>(row), enable, wrong, operands.data()), results::kHandlerDone);
                 EXPECT_TRUE(std::equal(before.begin(), before.end(), host->Data()))
                     << kExpectedRows[row].mnemonic << " enable " << enable << " count " << wrong;
                 if (enable == 0 && row != 8 && row != 9) {
-                    EXPECT_EQ(host->CallHandler(static_cast<int>(row), 0, count, operands.data()), kHandlerDone);
+                    EXPECT_EQ(host->CallHandler(static_cast<int>(row), 0, count, operands.data()), results::kHandlerDone);
                     EXPECT_TRUE(std::equal(before.begin(), before.end(), host->Data()))
                         << kExpectedRows[row].mnemonic << " disabled";
                 }

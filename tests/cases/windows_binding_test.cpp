@@ -78,7 +78,7 @@ protected:
     }
 
     // The command record's word 1 for Init: our service entry, or null.
-    int32_t InitWith(void *entry, int32_t command = kWindowsServiceCommandWord, int32_t options = 0)
+    int32_t InitWith(void *entry, int32_t command = commands::kWindowsInit, int32_t options = 0)
     {
         return host->Command(command, &entry, 0, options);
     }
@@ -105,21 +105,21 @@ TEST_F(WindowsBindingTest, InitCarriesTheServiceEntryAndItsMessageGoesThroughIt)
 {
     void *entry = host->ServiceLink();
     void *pointer = entry;
-    EXPECT_EQ(host->Command(kWindowsBinding.commandInit, &pointer), 0);
+    EXPECT_EQ(host->Command(commands::kWindowsInit, &pointer), 0);
     EXPECT_EQ(pointer, entry) << "the record's pointer is only read";
     EXPECT_EQ(host->messages, Messages({"ZEK     : Init OK"}));
     ASSERT_EQ(host->serviceCalls.size(), 1u);
-    EXPECT_EQ(host->serviceCalls[0].offset, kServiceMessage);
+    EXPECT_EQ(host->serviceCalls[0].offset, services::kMessage);
 
     // The status request goes through the same entry with its three arguments.
     host->ClearRecords();
-    EXPECT_EQ(host->SetMode(kModeRun), 0);
+    EXPECT_EQ(host->SetMode(modes::kRun), 0);
     ASSERT_EQ(host->serviceCalls.size(), 2u);
-    EXPECT_EQ(host->serviceCalls[0].offset, kServiceStatusBlock);
-    EXPECT_EQ(host->serviceCalls[0].args[0], kStatusRequestA);
-    EXPECT_EQ(host->serviceCalls[0].args[1], kStatusRequestB);
-    EXPECT_EQ(host->serviceCalls[0].args[2], kStatusRequestC);
-    EXPECT_EQ(host->serviceCalls[1].offset, kServiceMessage);
+    EXPECT_EQ(host->serviceCalls[0].offset, services::kStatusBlock);
+    EXPECT_EQ(host->serviceCalls[0].args[0], services::kRequestA);
+    EXPECT_EQ(host->serviceCalls[0].args[1], services::kRequestB);
+    EXPECT_EQ(host->serviceCalls[0].args[2], services::kRequestC);
+    EXPECT_EQ(host->serviceCalls[1].offset, services::kMessage);
     EXPECT_EQ(host->UnexpectedServiceCalls(), 0u);
 }
 
@@ -127,7 +127,7 @@ TEST_F(WindowsBindingTest, FrameMessagesBeginWithTheNewline)
 {
     host->Start();
     host->statusServiceGivesBlock = false;
-    host->SetMode(kModeRun);
+    host->SetMode(modes::kRun);
     host->Deinstall();
     const std::vector<std::string> expected = {
         "\nZEK     : Init OK", "\nZEK     : SetMathStatPtrs() ec=1000",
@@ -139,9 +139,9 @@ TEST_F(WindowsBindingTest, BeforeTheFirstInitNothingIsCalledAndRunFailsWith1000)
 {
     // Every command that would send a message or fetch the block, in turn.
     EXPECT_EQ(host->Deinstall(), 0);
-    EXPECT_EQ(host->SetMode(kModeRun), kResultNoStatusBlock) << "PROG to RUN cannot fetch";
-    EXPECT_EQ(host->SetMode(kModeProgram), 0);
-    EXPECT_EQ(host->SetMode(kModeRemoteRun), kResultNoStatusBlock);
+    EXPECT_EQ(host->SetMode(modes::kRun), results::kNoStatusBlock) << "PROG to RUN cannot fetch";
+    EXPECT_EQ(host->SetMode(modes::kProgram), 0);
+    EXPECT_EQ(host->SetMode(modes::kRemoteRun), results::kNoStatusBlock);
     EXPECT_EQ(host->Command(0x10001), 0) << "an Init that brings no entry";
     EXPECT_TRUE(host->serviceCalls.empty());
     EXPECT_TRUE(host->messages.empty());
@@ -166,12 +166,12 @@ struct InitWordCase {
 };
 
 const InitWordCase kInitWordCases[] = {
-    {"plain Init brings the entry", false, kWindowsServiceCommandWord, true, true},
+    {"plain Init brings the entry", false, commands::kWindowsInit, true, true},
     {"bit 16 set brings nothing", false, 0x10001, true, false},
     {"high half all ones brings nothing", false, static_cast<int32_t>(0xFFFF0001u), true, false},
     {"bit 16 set keeps the known entry", true, 0x10001, false, true},
     {"bit 31 set keeps the known entry", true, static_cast<int32_t>(0x80000001u), false, true},
-    {"null entry with plain Init is stored", true, kWindowsServiceCommandWord, false, false},
+    {"null entry with plain Init is stored", true, commands::kWindowsInit, false, false},
 };
 
 TEST_F(WindowsBindingTest, OnlyTheCommandWord1ReplacesTheServiceEntry)
@@ -201,13 +201,13 @@ TEST_F(WindowsBindingTest, InitWithANullEntryDropsMessagesUntilTheNextEntry)
     host->Start();
     host->ClearRecords();
     EXPECT_EQ(InitWith(nullptr), 0);
-    EXPECT_EQ(host->SetMode(kModeRun), kResultNoStatusBlock);
+    EXPECT_EQ(host->SetMode(modes::kRun), results::kNoStatusBlock);
     EXPECT_EQ(host->Deinstall(), 0);
     EXPECT_TRUE(host->serviceCalls.empty());
 
-    EXPECT_EQ(host->SetMode(kModeProgram), 0);
+    EXPECT_EQ(host->SetMode(modes::kProgram), 0);
     EXPECT_EQ(InitWith(host->ServiceLink()), 0);
-    EXPECT_EQ(host->SetMode(kModeRun), 0);
+    EXPECT_EQ(host->SetMode(modes::kRun), 0);
     EXPECT_EQ(host->messages, Messages({"ZEK     : Init OK", "ZEK     : SetMode(old=PROG, new=RUN)"}));
 }
 
@@ -230,7 +230,7 @@ TEST_F(WindowsBindingTest, ExportsNameOneEntryAndTheTableInsideTheImage)
     EXPECT_LE(table + 2064, image + module.imageSize);
     EXPECT_EQ(host->Table(), table);
     // The handler fields were relocated to wherever the image was mapped.
-    for (int row = 0; row < kTableEntries - 1; ++row) {
+    for (int row = 0; row < tables::kEntries - 1; ++row) {
         const uint8_t *handler = static_cast<const uint8_t *>(host->Row(row).handler);
         EXPECT_TRUE(handler > image && handler < image + module.imageSize) << "row " << row;
     }
@@ -265,12 +265,12 @@ TEST_F(WindowsBindingTest, TheEntryFunctionRemovesItsTwoArguments)
         int32_t newMode;
         int32_t expected;
     };
-    const Step steps[] = {{kWindowsBinding.commandInit, 0, kResultOk},
-                          {kCommandNothing, 0, kResultOk},
-                          {kCommandSetMode, kModeRun, kResultOk},
-                          {kCommandSetMode, kModeProgram, kResultOk},
-                          {kWindowsBinding.commandDeinstall, 0, kResultOk},
-                          {0, 0, kResultUnrecognised}};
+    const Step steps[] = {{commands::kWindowsInit, 0, results::kOk},
+                          {commands::kNothing, 0, results::kOk},
+                          {commands::kSetMode, modes::kRun, results::kOk},
+                          {commands::kSetMode, modes::kProgram, results::kOk},
+                          {commands::kWindowsDeinstall, 0, results::kOk},
+                          {0, 0, results::kUnrecognised}};
     for (void *function : {host->module().entry, host->module().entryAlias}) {
         for (int round = 0; round < 20; ++round) {
             for (const Step &step : steps) {
@@ -292,13 +292,13 @@ TEST_F(WindowsBindingTest, TheEntryFunctionRemovesItsTwoArguments)
 TEST_F(WindowsBindingTest, EveryHandlerRemovesItsThreeArguments)
 {
     StartRunning(1);
-    for (int row = 0; row < kTableEntries - 1; ++row) {
+    for (int row = 0; row < tables::kEntries - 1; ++row) {
         const zekhost::TableRow def = host->Row(row);
         SCOPED_TRACE(def.mnemonic);
         // Every operand points at its own zeroed stretch of controller data,
         // so whatever the handler reads or writes stays inside it.
         std::vector<Operand> operands;
-        for (int op = 0; op < kMaxOperands; ++op) {
+        for (int op = 0; op < tables::kMaxOperands; ++op) {
             const uint32_t offset = ModuleHost::kUserDataOffset + 0x200u * static_cast<uint32_t>(op);
             memset(host->At(offset), 0, 0x200);
             operands.push_back(ModuleHost::RawOperand(0, host->At(offset), 0));
@@ -308,7 +308,7 @@ TEST_F(WindowsBindingTest, EveryHandlerRemovesItsThreeArguments)
             const int32_t count = call % 5 == 4 ? def.operandCount + 1 : def.operandCount;
             ModuleHost::current = host.get();
             const StdcallResult r = CallStdcall(def.handler, {enable, count, Word(operands.data())});
-            EXPECT_EQ(r.result, kHandlerDone);
+            EXPECT_EQ(r.result, results::kHandlerDone);
             EXPECT_EQ(r.bytesLeft, 0) << "call " << call;
             EXPECT_EQ(r.registersKept, 1) << "call " << call;
         }
