@@ -34,9 +34,12 @@ deps:
 # the DLL: it is told where the windows-dll tree puts it, so the trees can be
 # built in any order (its tests need the DLL only when they run).
 CONFIGURE_ARGS_windows-host := -DZEK_MODULE_PATH=$(abspath $(BUILD)/windows-dll/zek.qrb)
+# The trees with a host, whose tests and identity runner run; the DLL's
+# tree besides them.
+HOST_TREES := native arm-eabi4 arm-eabi5 windows-host
 
 build: deps
-	@$(MAKE) --no-print-directory build-native build-arm-eabi4 build-arm-eabi5 build-windows-dll build-windows-host
+	@$(MAKE) --no-print-directory build-windows-dll $(addprefix build-,$(HOST_TREES))
 
 build-%:
 	@mkdir -p $(BUILD)
@@ -74,7 +77,7 @@ demo: dist
 # The suite and the binary checks in every host tree (ctest, through the test
 # presets), then TEST_PARTS in this order: the checks below, the release's
 # check, and the sample forms of the verification section's targets.
-TEST_PRESETS := native arm-eabi4 arm-eabi5 windows-host
+TEST_PRESETS := $(HOST_TREES)
 TEST_PARTS := reproducible release-check no-build-paths sim-test \
   sweep-sample sweep-sanitize fuzz-regress identity-sample lint
 
@@ -203,7 +206,7 @@ fuzz: fuzz-build
 IDENTITY_CASES ?= 100000
 IDENTITY_SAMPLE_CASES ?= 30000
 IDENTITY_SEED ?= 20240601
-IDENTITY_TREES := native arm-eabi4 arm-eabi5 windows-host
+IDENTITY_TREES := $(HOST_TREES)
 
 identity: build
 	@echo "== identity: $(IDENTITY_CASES) cases"

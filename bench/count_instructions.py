@@ -15,7 +15,7 @@ callgrind: runs zek-count under valgrind's callgrind; each main path is
   count_instructions.py qemu EMULATOR DRIVER MODULE FLOOR TARGET MODE [ARG]
   count_instructions.py callgrind DRIVER MODULE FLOOR TARGET CALLS
 MODE is --main, --covering FAMILY or --integer-only.  EMULATOR is the qemu
-command line, e.g. "qemu-arm -L /usr/arm-linux-gnueabi" or "qemu-x86_64".
+command line: the ARM one of cmake/emulators.conf, or "qemu-x86_64".
 Prints one line per path (main) or a summary per family (covering):
   tab-separated fields, a header line first.
 """

@@ -37,36 +37,13 @@ using zektools::ParseCommandLine;
 
 namespace {
 
-// The ARM targets, whose instructions --cost counts.
-bool IsArmTarget(const zekhost::Target &target)
-{
-    return target.simulator == "arm";
-}
-
-// The targets' names in the usage: the default marked.
-std::string TargetList()
-{
-    std::string list;
-    for (const zekhost::Target &target : zekhost::Targets()) {
-        list += (list.empty() ? "" : ", ") + target.name;
-        if (target.name == ZEK_DEFAULT_TARGET)
-            list += " (default)";
-    }
-    return list;
-}
-
 std::string Usage()
 {
-    std::string arm;
-    for (const zekhost::Target &target : zekhost::Targets()) {
-        if (IsArmTarget(target))
-            arm += (arm.empty() ? "" : ", ") + target.name;
-    }
     return "usage: zek-sim [options] PROGRAM     (PROGRAM - reads the program from standard input)\n"
            "       zek-sim [--target T] --list\n"
-           "  --target T     run on one deliverable: " + TargetList() + "\n"
+           "  --target T     run on one deliverable: " + TargetList(kMarkDefault) + "\n"
            "  --compare      run on all of them and report any difference\n"
-           "  --cost         count the ARM instructions of every rung and scan (" + arm + ")\n"
+           "  --cost         count the ARM instructions of every rung and scan (" + TargetList(kArmOnly) + ")\n"
            "  --json         JSON instead of text\n"
            "  --trace        show every rung of every scan\n"
            "  --list         show the module's instruction table\n"

@@ -1,7 +1,5 @@
 #include "tools/sim/run/launcher.h"
 
-#include "host/targets.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -97,6 +95,24 @@ const std::vector<std::string> &AllTargets()
         return names;
     }();
     return targets;
+}
+
+bool IsArmTarget(const Target &target)
+{
+    return target.simulator == "arm";
+}
+
+std::string TargetList(TargetListKind kind)
+{
+    std::string list;
+    for (const Target &target : zekhost::Targets()) {
+        if (kind == kArmOnly && !IsArmTarget(target))
+            continue;
+        list += (list.empty() ? "" : ", ") + target.name;
+        if (kind == kMarkDefault && target.name == ZEK_DEFAULT_TARGET)
+            list += " (default)";
+    }
+    return list;
 }
 
 bool RunsInProcess(const std::string &target)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/targets.h"
+
 namespace zeksim {
 
 struct LaunchSettings {
@@ -21,6 +23,14 @@ struct LaunchSettings {
 
 // The targets in the order --compare runs them.
 const std::vector<std::string> &AllTargets();
+
+// Whether a target runs on an ARM processor (--cost counts its instructions).
+bool IsArmTarget(const zekhost::Target &target);
+
+// The targets' names for the usage, separated by ", ": every one with this
+// build's default marked, or the ARM ones.
+enum TargetListKind { kMarkDefault, kArmOnly };
+std::string TargetList(TargetListKind kind);
 
 // Whether this executable loads the target's deliverable itself.
 bool RunsInProcess(const std::string &target);

@@ -225,32 +225,6 @@ uint16_t Simulator::OperandWord(const OperandSpec &spec)
     return host_.Word(WordOffset(spec.ref));
 }
 
-// The length a file reach is measured by, as the rung gives it now.
-int Simulator::ReachLength(const Rung &rung, const FileReach &reach)
-{
-    const OperandSpec &from = rung.operands[static_cast<size_t>(reach.lengthFrom)];
-    if (reach.measure == ReachMeasure::ControlLength)
-        return host_.Word(program_.data[static_cast<size_t>(from.ref.decl)].offset + 2);
-    return static_cast<int16_t>(OperandWord(from));
-}
-
-// The elements a call is about to reach outside its files, as warning texts.
-std::vector<std::string> Simulator::Overruns(const Rung &rung, const InstructionRules &rules)
-{
-    std::vector<std::string> overruns;
-    for (const FileReach &reach : rules.reaches) {
-        if (reach.measure == ReachMeasure::None)
-            continue;
-        const int length = ReachLength(rung, reach);
-        if (length < reach.lowest || length > reach.highest)
-            continue;
-        FileOverrun(rung.mnemonic, std::string(reach.lengthName) + " " + std::to_string(length),
-                    rung.operands[static_cast<size_t>(reach.file)].ref, length + reach.lastFromLength,
-                    reach.verb, &overruns);
-    }
-    return overruns;
-}
-
 // Whether a call that computed wrote the math register by its rules.
 bool Simulator::WroteMathRegister(const Rung &rung, const InstructionRules &rules)
 {

@@ -1,5 +1,6 @@
-// The warnings of a run: their text, the data a file overrun reaches, and
-// each warning reported once per rung.
+// The warnings of a run: their text, the files an instruction reaches past
+// (by its rules), the data it reaches there, and each warning reported once
+// per rung.
 #include "tools/sim/run/simulator.h"
 
 #include <stdio.h>
@@ -62,6 +63,32 @@ void Simulator::FileOverrun(const std::string &mnemonic, const std::string &oper
     found->push_back(mnemonic + " " + operand + " reaches past the end of file " + d.name + " (" +
                      std::to_string(d.words) + " words): it " + what + " " + elements +
                      ", outside the file: " + NamesAt(first, end));
+}
+
+// The length a file reach is measured by, as the rung gives it now.
+int Simulator::ReachLength(const Rung &rung, const FileReach &reach)
+{
+    const OperandSpec &from = rung.operands[static_cast<size_t>(reach.lengthFrom)];
+    if (reach.measure == ReachMeasure::ControlLength)
+        return host_.Word(program_.data[static_cast<size_t>(from.ref.decl)].offset + 2);
+    return static_cast<int16_t>(OperandWord(from));
+}
+
+// The elements a call is about to reach outside its files, as warning texts.
+std::vector<std::string> Simulator::Overruns(const Rung &rung, const InstructionRules &rules)
+{
+    std::vector<std::string> overruns;
+    for (const FileReach &reach : rules.reaches) {
+        if (reach.measure == ReachMeasure::None)
+            continue;
+        const int length = ReachLength(rung, reach);
+        if (length < reach.lowest || length > reach.highest)
+            continue;
+        FileOverrun(rung.mnemonic, std::string(reach.lengthName) + " " + std::to_string(length),
+                    rung.operands[static_cast<size_t>(reach.file)].ref, length + reach.lastFromLength,
+                    reach.verb, &overruns);
+    }
+    return overruns;
 }
 
 void Simulator::Warn(int index, const std::string &kind, const std::string &message,
