@@ -253,11 +253,11 @@ bench-build: deps
 	@cmake --build --preset native --target zek-bench zek-count zek-fastpath-sweep -j $(JOBS)
 
 bench: bench-build
-	@bash bench/run_all.sh $(BUILD) $(BUILD)/bench
+	@QEMU_ARM="$(QEMU_ARM)" bash bench/run_all.sh $(BUILD) $(BUILD)/bench
 	@echo "results in $(BUILD)/bench/"
 
 bench-quick: bench-build
-	@bash bench/run_all.sh $(BUILD) $(BUILD)/bench --quick
+	@QEMU_ARM="$(QEMU_ARM)" bash bench/run_all.sh $(BUILD) $(BUILD)/bench --quick
 	@echo "results in $(BUILD)/bench/"
 
 # --- Clean -----------------------------------------------------------------------------

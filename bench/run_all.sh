@@ -11,13 +11,18 @@
 #   worst-<tree>.tsv   instructions per call over the covering sets
 #   fastpath-sweep.txt integer paths against the double path, all pairs
 #   tables.md          the tables of BENCHMARKS.md
-# --quick skips the covering sets and the sweep.
+# --quick skips the covering sets and the sweep.  QEMU_ARM is the command
+# that runs the ARM trees' programs, as the Makefile gives it.
 set -euo pipefail
 build=$1 out=$2 quick=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 count="$here/count_instructions.py"
-qemu_arm="qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi"
+qemu_arm=${QEMU_ARM:?QEMU_ARM must hold the ARM emulator command (make bench sets it)}
+
+# The emulator and the deliverable of a tree.
+emulator_of() { if [ "$1" = native ]; then echo qemu-x86_64; else echo "$qemu_arm"; fi; }
+module_of() { if [ "$1" = arm-eabi5 ]; then echo "$build/$1/zek.qrb.so"; else echo "$build/$1/libzek.so"; fi; }
 
 {
     lscpu | grep -E 'Model name|^CPU\(s\)|Thread|MHz|Hypervisor|L1d|L2|L3'
@@ -39,13 +44,9 @@ python3 "$here/report_bench.py" "$out/time-native.json" > "$out/time-native.md"
 
 python3 "$count" callgrind "$native/measure/zek-count" "$native/libzek.so" "$native/measure/zek-floor.so" native 10 \
     > "$out/callgrind-native.tsv"
-python3 "$count" qemu qemu-x86_64 "$native/measure/zek-count" "$native/libzek.so" "$native/measure/zek-floor.so" native --main \
-    > "$out/qemu-native.tsv"
-for tree in arm-eabi4 arm-eabi5; do
-    module=$build/$tree/libzek.so
-    [ "$tree" = arm-eabi5 ] && module=$build/$tree/zek.qrb.so
-    python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$module" "$build/$tree/measure/zek-floor.so" "$tree" --main \
-        > "$out/qemu-$tree.tsv"
+for tree in native arm-eabi4 arm-eabi5; do
+    python3 "$count" qemu "$(emulator_of $tree)" "$build/$tree/measure/zek-count" "$(module_of $tree)" \
+        "$build/$tree/measure/zek-floor.so" "$tree" --main > "$out/qemu-$tree.tsv"
 done
 
 if [ "$quick" = --quick ]; then
@@ -57,14 +58,8 @@ families=$("$native/measure/zek-count" "$native/libzek.so" "$native/measure/zek-
 for tree in native arm-eabi5 arm-eabi4; do
     : > "$out/worst-$tree.tsv"
     for family in $families; do
-        case $tree in
-            native) python3 "$count" qemu qemu-x86_64 "$native/measure/zek-count" "$native/libzek.so" \
-                        "$native/measure/zek-floor.so" native --covering "$family" ;;
-            arm-eabi4) python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$build/$tree/libzek.so" \
-                        "$build/$tree/measure/zek-floor.so" "$tree" --covering "$family" ;;
-            arm-eabi5) python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$build/$tree/zek.qrb.so" \
-                        "$build/$tree/measure/zek-floor.so" "$tree" --covering "$family" ;;
-        esac
+        python3 "$count" qemu "$(emulator_of $tree)" "$build/$tree/measure/zek-count" "$(module_of $tree)" \
+            "$build/$tree/measure/zek-floor.so" "$tree" --covering "$family"
     done | awk 'NR == 1 || !/^family/' > "$out/worst-$tree.tsv"
 done
 

@@ -82,20 +82,30 @@ std::string EmulatorName(const std::vector<std::string> &runner)
     return name;
 }
 
-// "counting: scan S of T", rewritten in place about five times a second, on
-// a terminal only.
+// What the count is doing, rewritten in place ("counting: scan S of T" about
+// five times a second), on a terminal only; cleared at the end.
 class Progress {
 public:
-    explicit Progress(const std::vector<int> &rungsPerScan) : shown_(isatty(2) == 1)
+    Progress() : shown_(isatty(2) == 1)
+    {
+        if (shown_)
+            fputs("counting: a first run, to find the module", stderr);
+    }
+    ~Progress() { Clear(); }
+
+    // Before anything else is written to standard error.
+    void Clear()
+    {
+        if (shown_)
+            fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+
+    void Expect(const std::vector<int> &rungsPerScan)
     {
         size_t calls = 0;
         for (const int rungs : rungsPerScan)
             callsThrough_.push_back(calls += static_cast<size_t>(rungs));
-    }
-    ~Progress()
-    {
-        if (printed_)
-            fputs("\r\033[K", stderr);
     }
 
     void Update(size_t calls)
@@ -111,7 +121,7 @@ public:
         printed_ = true;
         const size_t scans = static_cast<size_t>(
             std::upper_bound(callsThrough_.begin(), callsThrough_.end(), calls) - callsThrough_.begin());
-        fprintf(stderr, "\rcounting: scan %zu of %zu", scans, callsThrough_.size());
+        fprintf(stderr, "\r\033[Kcounting: scan %zu of %zu", scans, callsThrough_.size());
         fflush(stderr);
     }
 
@@ -122,19 +132,17 @@ private:
     std::vector<size_t> callsThrough_; // calls made by the end of each scan
 };
 
-// Runs the target's simulator in its cost mode: a status other than
-// kExitDone has been reported.
+// Runs the target's simulator in its cost mode; a status other than
+// kExitDone comes with what to print.
 int RunRecord(const std::vector<std::string> &command, const LaunchSettings &launch, const Sink &log,
-              CostRecord *record)
+              CostRecord *record, std::string *message)
 {
     const RunResult run = RunCommand(command, launch.input, log);
-    if (run.status == kExitBadInput || run.status == kExitRunFailed) {
-        fputs(run.err.c_str(), stderr);
+    *message = run.err;
+    if (run.status == kExitBadInput || run.status == kExitRunFailed)
         return run.status;
-    }
     if (run.status != kExitDone || !ParseRecord(run.out, record)) {
-        fputs(run.err.c_str(), stderr);
-        fprintf(stderr, "zek-sim: the ARM simulator's run failed (exit status %d)\n", run.status);
+        *message += "zek-sim: the ARM simulator's run failed (exit status " + std::to_string(run.status) + ")\n";
         return kExitRunFailed;
     }
     return kExitDone;
@@ -196,11 +204,17 @@ int CountCost(const CostRequest &request, const std::vector<Problem> &problems, 
                                                 "--cost", "--", request.program};
 
     // First as it is: where the code lies, and the calls the run makes.
+    Progress progress;
     std::vector<std::string> command = runner;
     command.insert(command.end(), arguments.begin(), arguments.end());
-    if (const int status = RunRecord(command, request.launch, {}, &run->record); status != kExitDone)
+    std::string message;
+    if (const int status = RunRecord(command, request.launch, {}, &run->record, &message); status != kExitDone) {
+        progress.Clear();
+        fputs(message.c_str(), stderr);
         return status;
+    }
     const CostRecord &record = run->record;
+    progress.Expect(record.rungsPerScan);
     size_t calls = 0;
     for (const int rungs : record.rungsPerScan)
         calls += static_cast<size_t>(rungs);
@@ -219,16 +233,15 @@ int CountCost(const CostRequest &request, const std::vector<Problem> &problems, 
     command.insert(command.end(), arguments.begin(), arguments.end());
     CallCounter counter(span);
     CostRecord counted;
-    {
-        Progress progress(record.rungsPerScan);
-        const Sink log = [&](const char *bytes, size_t size) {
-            counter.Take(bytes, size);
-            progress.Update(counter.counts().size());
-        };
-        if (calls > 0) {
-            if (const int status = RunRecord(command, request.launch, log, &counted); status != kExitDone)
-                return status;
-        }
+    const Sink log = [&](const char *bytes, size_t size) {
+        counter.Take(bytes, size);
+        progress.Update(counter.counts().size());
+    };
+    const int status = calls > 0 ? RunRecord(command, request.launch, log, &counted, &message) : kExitDone;
+    progress.Clear();
+    if (status != kExitDone) {
+        fputs(message.c_str(), stderr);
+        return status;
     }
     const std::vector<long> &counts = counter.counts();
     if (calls > 0 && !SameSpan(counted.span, span)) {
