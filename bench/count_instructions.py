@@ -55,6 +55,9 @@ def symbols(module, nm):
     return table
 
 
+ONLY_BYTES = re.compile(r"^\s*([0-9a-f]{2} ?)*\s*$")
+
+
 class BlockLog:
     """Counts instructions per call from qemu's log of translated blocks
     (in_asm: each block's instructions, listed once when it is translated)
@@ -82,7 +85,9 @@ class BlockLog:
     def line(self, line):
         if self.listing is not None:
             if line.startswith("0x") and ":" in line:
-                self.listing.append(int(line[:line.index(":")], 16))
+                address, text = line.split(":", 1)
+                if not ONLY_BYTES.match(text):  # not the rest of a long instruction
+                    self.listing.append(int(address, 16))
                 return
             if self.listing:
                 self.listed[self.listing[0]] = [pc for pc in self.listing if self.inside(pc)]

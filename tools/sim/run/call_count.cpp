@@ -1,5 +1,6 @@
 #include "tools/sim/run/call_count.h"
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,6 +21,25 @@ uint64_t Hex(const char *text, const char **end)
     const uint64_t value = strtoull(text, &stop, 16);
     *end = stop;
     return value;
+}
+
+// Whether the text after an address holds only bytes ("0f b8"): the rest of
+// an instruction too long for one line of the listing, not an instruction.
+bool OnlyBytes(const char *text, const char *end)
+{
+    int digits = 0;
+    for (; text < end; ++text) {
+        if (*text == ' ') {
+            if (digits != 0 && digits != 2)
+                return false;
+            digits = 0;
+        } else if (isxdigit(static_cast<unsigned char>(*text)) && digits < 2) {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -60,6 +80,8 @@ void CallCounter::Line(const char *line, size_t length)
             const char *stop;
             const uint64_t pc = Hex(line, &stop);
             if (stop < line + length && *stop == ':') {
+                if (OnlyBytes(stop + 1, line + length))
+                    return;
                 if (!listedAny_)
                     listedPc_ = pc;
                 listedAny_ = true;
