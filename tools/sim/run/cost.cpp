@@ -132,6 +132,34 @@ private:
     std::vector<size_t> callsThrough_; // calls made by the end of each scan
 };
 
+// The target's simulator under qemu listing and logging the blocks that start
+// inside the module or at a mark (call_count.h), to the log descriptor.
+std::vector<std::string> CountedCommand(const std::vector<std::string> &runner, const CountedSpan &span)
+{
+    char filter[160];
+    snprintf(filter, sizeof filter, "%#llx..%#llx,%#llx..%#llx,%#llx..%#llx",
+             static_cast<unsigned long long>(span.low), static_cast<unsigned long long>(span.high - 1),
+             static_cast<unsigned long long>(span.before), static_cast<unsigned long long>(span.before),
+             static_cast<unsigned long long>(span.after), static_cast<unsigned long long>(span.after));
+    std::vector<std::string> command(runner.begin(), runner.end() - 1);
+    command.insert(command.end(), {"-d", "in_asm,exec,nochain", "-dfilter", filter, "-D",
+                                   "/dev/fd/" + std::to_string(kLogDescriptor), runner.back()});
+    return command;
+}
+
+// The calls' counts, in order, as a table of scans and rungs.
+CostTable Tabulate(const std::vector<int> &rungsPerScan, const std::vector<long> &counts)
+{
+    CostTable table;
+    auto call = counts.begin();
+    for (const int rungs : rungsPerScan) {
+        table.counts.emplace_back(call, call + rungs);
+        table.totals.push_back(std::accumulate(call, call + rungs, 0L));
+        call += rungs;
+    }
+    return table;
+}
+
 // Runs the target's simulator in its cost mode; a status other than
 // kExitDone comes with what to print.
 int RunRecord(const std::vector<std::string> &command, const LaunchSettings &launch, const Sink &log,
@@ -219,17 +247,9 @@ int CountCost(const CostRequest &request, const std::vector<Problem> &problems, 
     for (const int rungs : record.rungsPerScan)
         calls += static_cast<size_t>(rungs);
 
-    // Then counted: qemu lists and logs the blocks that start inside the
-    // module or at a mark.
+    // Then counted.
     const CountedSpan &span = record.span;
-    char filter[160];
-    snprintf(filter, sizeof filter, "%#llx..%#llx,%#llx..%#llx,%#llx..%#llx",
-             static_cast<unsigned long long>(span.low), static_cast<unsigned long long>(span.high - 1),
-             static_cast<unsigned long long>(span.before), static_cast<unsigned long long>(span.before),
-             static_cast<unsigned long long>(span.after), static_cast<unsigned long long>(span.after));
-    command.assign(runner.begin(), runner.end() - 1);
-    command.insert(command.end(), {"-d", "in_asm,exec,nochain", "-dfilter", filter, "-D",
-                                   "/dev/fd/" + std::to_string(kLogDescriptor), runner.back()});
+    command = CountedCommand(runner, span);
     command.insert(command.end(), arguments.begin(), arguments.end());
     CallCounter counter(span);
     CostRecord counted;
@@ -255,14 +275,7 @@ int CountCost(const CostRequest &request, const std::vector<Problem> &problems, 
         return kExitRunFailed;
     }
 
-    size_t call = 0;
-    for (const int rungs : record.rungsPerScan) {
-        std::vector<long> scan(counts.begin() + static_cast<long>(call),
-                               counts.begin() + static_cast<long>(call + static_cast<size_t>(rungs)));
-        call += static_cast<size_t>(rungs);
-        run->table.totals.push_back(std::accumulate(scan.begin(), scan.end(), 0L));
-        run->table.counts.push_back(std::move(scan));
-    }
+    run->table = Tabulate(record.rungsPerScan, counts);
     return kExitDone;
 }
 
