@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Instructions per handler call, counted reproducibly (independent of load).
 
-qemu: runs zek-count under qemu user mode, one guest instruction per
-  translation block, logging every block executed inside the module or the
-  floor object (-singlestep -d exec,nochain -dfilter).  Every call starts at a
-  handler entry, so the log splits into calls; the driver lists the calls in
-  the same order.  Counts cover the handler and everything it calls inside
+qemu: runs zek-count under qemu user mode, logging every translated block
+  that starts inside the module or the floor object with its instructions, and
+  every run of such a block (-d in_asm,exec,nochain -dfilter); a call's count is
+  the sum of the instructions of the blocks it ran (BlockLog).  Every call
+  starts at a handler entry, so the log splits into calls; the driver lists the
+  calls in the same order.  Counts cover the handler and everything it calls inside
   the module (gate, helpers, the statically linked run-time routines), not the
   caller's own call sequence.
 
@@ -54,40 +55,84 @@ def symbols(module, nm):
     return table
 
 
-PC = re.compile(r"\[[0-9a-f]+/([0-9a-f]+)/")
+ONLY_BYTES = re.compile(r"^\s*([0-9a-f]{2} ?)*\s*$")
+
+
+class BlockLog:
+    """Counts instructions per call from qemu's log of translated blocks
+    (in_asm: each block's instructions, listed once when it is translated)
+    and of every run of a block (exec with nochain: "Trace N: HOST [BASE/PC/..]").
+    A block ends at the first branch or other write to the pc, so each run
+    executes every instruction listed for it; an exit request is taken before
+    a block's first instruction and logged as "Stopped execution of TB chain
+    before HOST", and that run is taken back.  Runs are told apart by the
+    block's host address; a listing belongs to the next block that runs from
+    its first instruction (qemu runs a block right after translating it)."""
+
+    def __init__(self, counted, entries, want_pcs):
+        self.counted = counted        # [(low, high)]: the code counted
+        self.entries = entries        # a call starts at one of these
+        self.want_pcs = want_pcs
+        self.listing = None           # pcs of the block being listed
+        self.listed = {}              # first pc -> pcs counted, not run yet
+        self.blocks = {}              # host address -> pcs counted
+        self.counts = []
+        self.pcs = []
+
+    def inside(self, pc):
+        return any(low <= pc < high for low, high in self.counted)
+
+    def line(self, line):
+        if self.listing is not None:
+            if line.startswith("0x") and ":" in line:
+                address, text = line.split(":", 1)
+                if not ONLY_BYTES.match(text):  # not the rest of a long instruction
+                    self.listing.append(int(address, 16))
+                return
+            if self.listing:
+                self.listed[self.listing[0]] = [pc for pc in self.listing if self.inside(pc)]
+            self.listing = None
+        if line.startswith("IN:"):
+            self.listing = []
+        elif line.startswith("Trace "):
+            host, rest = line.split(": ", 1)[1].split(" [", 1)
+            self.ran(int(host, 16), int(rest.split("/", 2)[1], 16))
+        elif line.startswith("Stopped execution of TB chain before ") and self.counts:
+            pcs = self.blocks.get(int(line.split()[6], 16))
+            if pcs:
+                self.counts[-1] -= len(pcs)
+
+    def ran(self, host, pc):
+        if pc in self.listed:
+            self.blocks[host] = self.listed.pop(pc)
+        if pc in self.entries:
+            self.counts.append(0)
+            self.pcs.append(set() if self.want_pcs else None)
+        if not self.counts:
+            return  # the module's commands before the first call
+        pcs = self.blocks[host]
+        self.counts[-1] += len(pcs)
+        if self.want_pcs:
+            self.pcs[-1].update(pcs)
 
 
 def qemu_calls(emulator, driver, module, floor, target, mode_args, want_pcs=False):
     """Runs the driver once; returns [(call line, count, pcs or None)] and the ranges."""
     ranges, entries = where(emulator, driver, module, floor, target)
     (mlo, mhi), (flo, fhi) = ranges["module"], ranges["floor"]
+    log = BlockLog([(mlo, mhi), (flo, fhi)], entries, want_pcs)
     with tempfile.TemporaryDirectory() as tmp:
         fifo = os.path.join(tmp, "log")
         os.mkfifo(fifo)
-        counts = []
-        pcs_per_call = []
 
         def reader():
-            with open(fifo) as log:
-                current = -1
-                for line in log:
-                    m = PC.search(line)
-                    if not m:
-                        continue
-                    pc = int(m.group(1), 16)
-                    if pc in entries:
-                        counts.append(0)
-                        pcs_per_call.append(set() if want_pcs else None)
-                        current = len(counts) - 1
-                    if current < 0:
-                        continue  # the module's commands before the first call
-                    counts[current] += 1
-                    if want_pcs:
-                        pcs_per_call[current].add(pc)
+            with open(fifo, buffering=1 << 20) as lines:
+                for line in lines:
+                    log.line(line)
 
         thread = threading.Thread(target=reader)
         thread.start()
-        qemu = emulator + ["-singlestep", "-d", "exec,nochain",
+        qemu = emulator + ["-d", "in_asm,exec,nochain",
                            "-dfilter", "%#x..%#x,%#x..%#x" % (mlo, mhi - 1, flo, fhi - 1),
                            "-D", fifo]
         plan = subprocess.run(qemu + [driver, module, floor, target] + mode_args,
@@ -96,9 +141,9 @@ def qemu_calls(emulator, driver, module, floor, target, mode_args, want_pcs=Fals
         if plan.returncode != 0:
             sys.exit("driver failed: " + plan.stderr)
     calls = [line[5:] for line in plan.stdout.splitlines() if line.startswith("call ")]
-    if len(calls) != len(counts):
-        sys.exit("%d calls listed, %d counted" % (len(calls), len(counts)))
-    return list(zip(calls, counts, pcs_per_call)), ranges
+    if len(calls) != len(log.counts):
+        sys.exit("%d calls listed, %d counted" % (len(calls), len(log.counts)))
+    return list(zip(calls, log.counts, log.pcs)), ranges
 
 
 def path_name(call):

@@ -21,6 +21,12 @@ count="$here/count_instructions.py"
 # The ARM emulator command, from its one definition.
 qemu_arm=$(sed -n 's/^ZEK_EMULATOR_ARM=//p' "$here/../cmake/emulators.conf")
 
+native="$build/native-bench"
+# The directory, the emulator and the deliverable of a tree.
+tree_dir() { if [ "$1" = native ]; then echo "$native"; else echo "$build/$1"; fi; }
+emulator_of() { if [ "$1" = native ]; then echo qemu-x86_64; else echo "$qemu_arm"; fi; }
+module_of() { if [ "$1" = arm-eabi5 ]; then echo "$build/$1/zek.qrb.so"; else echo "$(tree_dir "$1")/libzek.so"; fi; }
+
 {
     lscpu | grep -E 'Model name|^CPU\(s\)|Thread|MHz|Hypervisor|L1d|L2|L3'
     g++ --version | head -1
@@ -33,7 +39,6 @@ qemu_arm=$(sed -n 's/^ZEK_EMULATOR_ARM=//p' "$here/../cmake/emulators.conf")
 
 python3 "$here/sizes.py" "$build" > "$out/sizes.txt"
 
-native="$build/native-bench"
 # Pinned to one core, median of 10 repetitions.
 taskset -c "$(($(nproc) - 1))" "$native/bench/zek-bench" --benchmark_repetitions=10 --benchmark_min_time=0.3 \
     --benchmark_out="$out/time-native.json" --benchmark_out_format=json > /dev/null
@@ -41,13 +46,9 @@ python3 "$here/report_bench.py" "$out/time-native.json" > "$out/time-native.md"
 
 python3 "$count" callgrind "$native/measure/zek-count" "$native/libzek.so" "$native/measure/zek-floor.so" native 10 \
     > "$out/callgrind-native.tsv"
-python3 "$count" qemu qemu-x86_64 "$native/measure/zek-count" "$native/libzek.so" "$native/measure/zek-floor.so" native --main \
-    > "$out/qemu-native.tsv"
-for tree in arm-eabi4 arm-eabi5; do
-    module=$build/$tree/libzek.so
-    [ "$tree" = arm-eabi5 ] && module=$build/$tree/zek.qrb.so
-    python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$module" "$build/$tree/measure/zek-floor.so" "$tree" --main \
-        > "$out/qemu-$tree.tsv"
+for tree in native arm-eabi4 arm-eabi5; do
+    python3 "$count" qemu "$(emulator_of $tree)" "$(tree_dir $tree)/measure/zek-count" "$(module_of $tree)" \
+        "$(tree_dir $tree)/measure/zek-floor.so" "$tree" --main > "$out/qemu-$tree.tsv"
 done
 
 if [ "$quick" = --quick ]; then
@@ -59,14 +60,8 @@ families=$("$native/measure/zek-count" "$native/libzek.so" "$native/measure/zek-
 for tree in native arm-eabi5 arm-eabi4; do
     : > "$out/worst-$tree.tsv"
     for family in $families; do
-        case $tree in
-            native) python3 "$count" qemu qemu-x86_64 "$native/measure/zek-count" "$native/libzek.so" \
-                        "$native/measure/zek-floor.so" native --covering "$family" ;;
-            arm-eabi4) python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$build/$tree/libzek.so" \
-                        "$build/$tree/measure/zek-floor.so" "$tree" --covering "$family" ;;
-            arm-eabi5) python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$build/$tree/zek.qrb.so" \
-                        "$build/$tree/measure/zek-floor.so" "$tree" --covering "$family" ;;
-        esac
+        python3 "$count" qemu "$(emulator_of $tree)" "$(tree_dir $tree)/measure/zek-count" "$(module_of $tree)" \
+            "$(tree_dir $tree)/measure/zek-floor.so" "$tree" --covering "$family"
     done | awk 'NR == 1 || !/^family/' > "$out/worst-$tree.tsv"
 done
 

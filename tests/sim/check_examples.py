@@ -34,6 +34,81 @@ HEADER = f"module version: {VERSION}\n"
 MODULE = []  # --module PATH, for a zek-sim that lies in a build tree
 
 
+NO_MATH_STATUS = ("MUL did nothing: the module holds no math status block, which it fetches on a change "
+                  "from a program mode into a test or run mode (add 'init' and 'mode RUN' before the scan, "
+                  "or 'init auto-acquire')")
+COST_TABLE = ("ARM instructions executed by the module, per rung and scan ({T}: {M} under {E})\n"
+              "scan    total\n{SCANS}rung  line   least    most  instruction\n")
+# --cost on an ARM target: the program (standard input), more options, the
+# exit status, standard output and standard error exactly; {T} the target,
+# {M} its module file, {E} the emulator as the JSON names it.  With --json,
+# the output is compared as JSON, leaving out the counts ("rungs", "total",
+# "worst"), which the module's code decides.
+COST_CASES = [
+    ("word a\nscan\n", [], 0,
+     HEADER + COST_TABLE.replace("{SCANS}", "   1        0\n") + "no rung ran: the program has no rung\n", ""),
+    ("word a\n", [], 0,
+     HEADER + COST_TABLE.replace("{SCANS}", "") + "no rung ran: the program has no scan\n", ""),
+    ("word a\nscan 2\nrung MUL 3 4 a\n", [], 0,
+     HEADER + COST_TABLE.replace("{SCANS}", "   1        0\n   2        0\n") +
+     "no rung ran: no scan follows a rung\n",
+     "<stdin>:3: warning: rung 1: MUL never runs: no scan follows it\n"),
+    ("word a\nrung FOO a\nscan\n", [], 2, "",
+     "<stdin>:2:6: error: unknown instruction 'FOO' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW "
+     "SQCF SWP)\n"),
+    ("word a\nrung MUL 3 4 a\nscan 2\nrung DCD 3 a\n", ["--json"], 0, {
+        "moduleVersion": VERSION, "target": "{T}", "module": "{M}", "emulator": "{E}",
+        "unit": "ARM instructions executed by the module",
+        "scans": [{"scan": 1, "warnings": [{"rung": 1, "line": 2, "kind": "no-math-status",
+                                            "message": NO_MATH_STATUS}]},
+                  {"scan": 2, "warnings": []}],
+        "rungs": [{"rung": 1, "line": 2, "text": "MUL 3 4 a"}],
+        "warnings": [{"rung": 2, "line": 4, "kind": "never-run",
+                      "message": "DCD never runs: no scan follows it"}]}, ""),
+]
+
+
+def without_counts(value):
+    """A --cost JSON document without the figures the module's code decides."""
+    if isinstance(value, dict):
+        return {key: without_counts(item) for key, item in value.items()
+                if key not in ("total", "worst", "least", "most") and
+                not (key == "rungs" and isinstance(item, list) and all(isinstance(n, int) for n in item))}
+    if isinstance(value, list):
+        return [without_counts(item) for item in value]
+    return value
+
+
+def check_cost_cases(sim, target):
+    """The failures of COST_CASES on one ARM target."""
+    failures = []
+    module = {"arm-eabi4": "libzek.so", "arm-eabi5": "zek.qrb.so"}[target]
+    emulator = json.loads(subprocess.run([sim, "--target", target, "--cost", "--json", "-"], input="word a\n",
+                                         capture_output=True, text=True).stdout)["emulator"]
+
+    def fill(value):
+        if isinstance(value, str):
+            return value.replace("{T}", target).replace("{M}", module).replace("{E}", emulator)
+        if isinstance(value, dict):
+            return {key: fill(item) for key, item in value.items()}
+        return [fill(item) for item in value] if isinstance(value, list) else value
+
+    for program, options, status, out, err in COST_CASES:
+        result = subprocess.run([sim, "--target", target, "--cost", *options, "-"], input=program,
+                                capture_output=True, text=True)
+        shown = result.stdout
+        if isinstance(out, dict):
+            try:
+                shown = without_counts(json.loads(result.stdout))
+            except ValueError:
+                pass
+        if (result.returncode, shown, result.stderr) != (status, fill(out), fill(err)):
+            failures.append(f"--cost {' '.join(options)} on {target} with {program!r}: exit status "
+                            f"{result.returncode}, expected {status}\ngot:\n{shown}\n{result.stderr}\n"
+                            f"expected:\n{fill(out)}\n{fill(err)}")
+    return failures
+
+
 def run(sim, target, path, extra=()):
     command = [sim, "--target", target, *MODULE, *extra, path]
     result = subprocess.run(command, capture_output=True, text=True)
@@ -190,6 +265,13 @@ def main():
         except (ValueError, KeyError, AssertionError) as error:
             failed += 1
             failures.append(f"--cost --json on {target}: {error!r}\n{result.stdout}{result.stderr}")
+
+    # --cost's command line, exactly.
+    for target in [t for t in args.target if t.startswith("arm-")]:
+        cost_failures = check_cost_cases(args.sim, target)
+        failures += cost_failures
+        failed += len(cost_failures)
+        passed += len(COST_CASES) - len(cost_failures)
 
     for failure in failures:
         print(failure)

@@ -2,10 +2,7 @@
 // any deliverable, and shows what each scan did.  The options are described
 // in Usage() and in docs/simulator.md.
 //
-// Exit status: 0 done (with --compare: every deliverable ran and gave the
-// same output); 1 a run failed or the outputs differ; 2 a bad program or
-// command line; 3 with --compare, the targets that ran agree but some could
-// not run, so not everything was compared.
+// Exit status: tools/sim/run/exit_status.h.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -29,6 +26,7 @@
 #include "tools/sim/run/launcher.h"
 #include "tools/sim/read/program.h"
 #include "tools/sim/report/report.h"
+#include "tools/sim/run/exit_status.h"
 #include "tools/sim/run/simulator.h"
 
 using namespace zeksim;
@@ -53,10 +51,6 @@ std::string Usage()
            "The program syntax is described in docs/simulator.md.\n";
 }
 
-constexpr int kExitRunFailed = 1;
-constexpr int kExitBadInput = 2;
-constexpr int kExitNotAllCompared = 3;
-
 struct Options {
     std::string target;
     bool compare = false;
@@ -64,7 +58,6 @@ struct Options {
     bool json = false;
     bool trace = false;
     bool list = false;
-    bool costWhere = false; // internal: where the module and the marks lie
     std::string program;    // a path, or "-" for standard input
     std::string displayName; // the program as messages name it
     LaunchSettings launch;
@@ -188,10 +181,8 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
         PrintProblems(options.displayName, problems);
         return kExitBadInput;
     }
-    if (options.costWhere) {
-        fputs(CostWhere(*host).c_str(), stdout);
-        return 0;
-    }
+    if (options.cost)
+        return RunCostHere(simulator, *host, module, version);
     const std::vector<Event> events = simulator.Run(options.trace);
     const std::vector<Warning> neverRun = simulator.NeverRun();
     const std::string report = options.json ? JsonReport(events, version, neverRun)
@@ -356,7 +347,6 @@ int main(int argc, char **argv)
     app.add_flag("--json", options.json);
     app.add_flag("--trace", options.trace);
     app.add_flag("--list", options.list);
-    app.add_flag("--cost-where", options.costWhere)->group(""); // used by --cost
     app.add_option("program", options.program);
     app.allow_extras();
     const std::string usage = Usage();
@@ -419,10 +409,10 @@ int main(int argc, char **argv)
     }
     if (options.compare)
         return Compare(options, problems);
-    if (options.cost) {
+    if (options.cost && !RunsInProcess(options.target)) {
         const CostRequest request{options.target, options.program, options.displayName, options.json,
                                   options.launch};
-        return RunCost(request, problems);
+        return RunCost(request, program, problems);
     }
     if (RunsInProcess(options.target))
         return RunHere(options, program, problems);

@@ -138,6 +138,8 @@ Json JsonStatus(const StatusView &status)
             {"fault", status.fault}};
 }
 
+} // namespace
+
 Json JsonWarnings(const std::vector<Warning> &warnings)
 {
     Json list = Json::array();
@@ -146,8 +148,6 @@ Json JsonWarnings(const std::vector<Warning> &warnings)
                         {"message", warning.message}});
     return list;
 }
-
-} // namespace
 
 std::string VersionLine(const std::string &moduleVersion)
 {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/sim/run/simulator.h"
 #include "tools/flag_letters.h"
 
@@ -17,6 +19,9 @@ std::string TextReport(const std::vector<Event> &events, size_t nameWidth);
 // `warnings` are those of the whole program (rungs that never run).
 std::string JsonReport(const std::vector<Event> &events, const std::string &moduleVersion,
                        const std::vector<Warning> &warnings = {});
+
+// Warnings as a run's JSON gives them: rung, line, kind, message.
+nlohmann::ordered_json JsonWarnings(const std::vector<Warning> &warnings);
 
 // The first line of the text output: "module version: 1.0.1" (or "no version").
 std::string VersionLine(const std::string &moduleVersion);

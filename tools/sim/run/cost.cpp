@@ -1,16 +1,16 @@
 #include "tools/sim/run/cost.h"
 
 #include <stdio.h>
-#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <numeric>
 
 #include <nlohmann/json.hpp>
 
 #include "host/code_range.h"
-#include "tools/sim/read/program.h"
-#include "tools/sim/report/report.h"
-#include "tools/sim/run/simulator.h"
+#include "tools/sim/run/exit_status.h"
 
 namespace zeksim {
 
@@ -22,122 +22,158 @@ using Json = nlohmann::ordered_json;
 // (identical code could be folded into one).
 volatile int lastMark = 0;
 
-uintptr_t EntryOf(void (*function)())
+uint64_t EntryOf(void (*function)())
 {
     return reinterpret_cast<uintptr_t>(function) & ~uintptr_t{1}; // without a Thumb bit
 }
 
-struct Where {
-    unsigned long low = 0, high = 0, before = 0, after = 0;
-};
-
-bool ParseWhere(const std::string &text, Where *where)
+// The record travels from the target's simulator to the native one as JSON.
+std::string RecordJson(const CostRecord &record)
 {
-    return sscanf(text.c_str(), "module %lx %lx\nmarks %lx %lx", &where->low, &where->high, &where->before,
-                  &where->after) == 4 &&
-           where->low < where->high;
+    Json warnings = Json::array();
+    for (const Warning &warning : record.warnings)
+        warnings.push_back({{"rung", warning.rung}, {"line", warning.line}, {"scan", warning.scan},
+                            {"kind", warning.kind}, {"message", warning.message}});
+    const CountedSpan &span = record.span;
+    const Json json = {{"moduleVersion", record.moduleVersion}, {"module", record.module},
+                       {"code", {span.low, span.high}}, {"marks", {span.before, span.after}},
+                       {"rungsPerScan", record.rungsPerScan}, {"warnings", warnings}};
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-// Counts the module's instructions between the marks in qemu's exec log:
-// one line per instruction executed, "Trace N: HOST [CPU/PC/FLAGS/...] ...".
-class LogCounter {
-public:
-    explicit LogCounter(const Where &where) : where_(where) {}
+bool ParseRecord(const std::string &text, CostRecord *record)
+{
+    const Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return false;
+    try {
+        record->moduleVersion = json.at("moduleVersion").get<std::string>();
+        record->module = json.at("module").get<std::string>();
+        record->span = {json.at("code").at(0).get<uint64_t>(), json.at("code").at(1).get<uint64_t>(),
+                        json.at("marks").at(0).get<uint64_t>(), json.at("marks").at(1).get<uint64_t>()};
+        record->rungsPerScan = json.at("rungsPerScan").get<std::vector<int>>();
+        for (const Json &warning : json.at("warnings"))
+            record->warnings.push_back({warning.at("rung").get<int>(), warning.at("line").get<int>(),
+                                        warning.at("scan").get<int>(), warning.at("kind").get<std::string>(),
+                                        warning.at("message").get<std::string>()});
+    } catch (const Json::exception &) {
+        return false;
+    }
+    return record->span.low < record->span.high;
+}
 
-    void Take(const char *bytes, size_t size)
-    {
-        pending_.append(bytes, size);
-        size_t start = 0, end;
-        while ((end = pending_.find('\n', start)) != std::string::npos) {
-            Line(pending_.substr(start, end - start));
-            start = end + 1;
+bool SameSpan(const CountedSpan &a, const CountedSpan &b)
+{
+    return a.low == b.low && a.high == b.high && a.before == b.before && a.after == b.after;
+}
+
+// The emulator as the report names it: its command without the simulator and
+// the library path, which does not change a count.
+std::string EmulatorName(const std::vector<std::string> &runner)
+{
+    std::string name;
+    for (size_t k = 0; k + 1 < runner.size(); ++k) {
+        if (runner[k] == "-L") {
+            ++k;
+            continue;
         }
-        pending_.erase(0, start);
+        name += (name.empty() ? "" : " ") + runner[k];
+    }
+    return name;
+}
+
+// What the count is doing, rewritten in place ("counting: scan S of T" about
+// five times a second), on a terminal only; cleared at the end.
+class Progress {
+public:
+    Progress() : shown_(isatty(2) == 1)
+    {
+        if (shown_)
+            fputs("counting: a first run, to find the module", stderr);
+    }
+    ~Progress() { Clear(); }
+
+    // Before anything else is written to standard error.
+    void Clear()
+    {
+        if (shown_)
+            fputs("\r\033[K", stderr);
+        shown_ = false;
     }
 
-    const std::vector<long> &counts() const { return counts_; }
+    void Expect(const std::vector<int> &rungsPerScan)
+    {
+        size_t calls = 0;
+        for (const int rungs : rungsPerScan)
+            callsThrough_.push_back(calls += static_cast<size_t>(rungs));
+    }
+
+    void Update(size_t calls)
+    {
+        if (!shown_)
+            return;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double seconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+        if (printed_ && seconds - last_ < 0.2)
+            return;
+        last_ = seconds;
+        printed_ = true;
+        const size_t scans = static_cast<size_t>(
+            std::upper_bound(callsThrough_.begin(), callsThrough_.end(), calls) - callsThrough_.begin());
+        fprintf(stderr, "\r\033[Kcounting: scan %zu of %zu", scans, callsThrough_.size());
+        fflush(stderr);
+    }
 
 private:
-    void Line(const std::string &line)
-    {
-        const size_t open = line.find('[');
-        const size_t slash = open == std::string::npos ? open : line.find('/', open);
-        if (slash == std::string::npos)
-            return;
-        const unsigned long pc = strtoul(line.c_str() + slash + 1, nullptr, 16);
-        if (pc == where_.before) {
-            counts_.push_back(0);
-            inCall_ = true;
-        } else if (pc == where_.after) {
-            inCall_ = false;
-        } else if (inCall_ && pc >= where_.low && pc < where_.high) {
-            ++counts_.back();
-        }
-    }
-
-    Where where_;
-    std::string pending_;
-    std::vector<long> counts_;
-    bool inCall_ = false;
+    bool shown_;
+    bool printed_ = false;
+    double last_ = 0;
+    std::vector<size_t> callsThrough_; // calls made by the end of each scan
 };
 
-struct RungCost {
-    int rung, line;
-    std::string text;
-    long least = -1, most = -1;
-};
-
-std::string Basename(const std::string &path)
+// The target's simulator under qemu listing and logging the blocks that start
+// inside the module or at a mark (call_count.h), to the log descriptor.
+std::vector<std::string> CountedCommand(const std::vector<std::string> &runner, const CountedSpan &span)
 {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    char filter[160];
+    snprintf(filter, sizeof filter, "%#llx..%#llx,%#llx..%#llx,%#llx..%#llx",
+             static_cast<unsigned long long>(span.low), static_cast<unsigned long long>(span.high - 1),
+             static_cast<unsigned long long>(span.before), static_cast<unsigned long long>(span.before),
+             static_cast<unsigned long long>(span.after), static_cast<unsigned long long>(span.after));
+    std::vector<std::string> command(runner.begin(), runner.end() - 1);
+    command.insert(command.end(), {"-d", "in_asm,exec,nochain", "-dfilter", filter, "-D",
+                                   "/dev/fd/" + std::to_string(kLogDescriptor), runner.back()});
+    return command;
 }
 
-// The cost report as a table: a line per scan, a line per rung, the worst.
-std::string CostText(const Json &cost)
+// The calls' counts, in order, as a table of scans and rungs.
+CostTable Tabulate(const std::vector<int> &rungsPerScan, const std::vector<long> &counts)
 {
-    const std::string version = cost["moduleVersion"].is_string() ? cost["moduleVersion"].get<std::string>() : "";
-    std::string text = VersionLine(version);
-    text += "ARM instructions executed by the module, per rung and scan (" + cost["target"].get<std::string>() +
-            ": " + cost["module"].get<std::string>() + " under " + cost["emulator"].get<std::string>() + ")\n";
-    const Json &rungs = cost["rungs"];
-    int width = 6;
-    for (const Json &rung : rungs)
-        width = std::max(width, static_cast<int>(std::to_string(rung["most"].get<long>()).size()));
-    char cell[64];
-    text += "scan";
-    for (const Json &rung : rungs) {
-        snprintf(cell, sizeof cell, "  %*s", width, ("rung " + std::to_string(rung["rung"].get<int>())).c_str());
-        text += cell;
+    CostTable table;
+    auto call = counts.begin();
+    for (const int rungs : rungsPerScan) {
+        table.counts.emplace_back(call, call + rungs);
+        table.totals.push_back(std::accumulate(call, call + rungs, 0L));
+        call += rungs;
     }
-    snprintf(cell, sizeof cell, "  %*s\n", width + 1, "total");
-    text += cell;
-    for (const Json &scan : cost["scans"]) {
-        snprintf(cell, sizeof cell, "%4d", scan["scan"].get<int>());
-        text += cell;
-        for (size_t k = 0; k < rungs.size(); ++k) {
-            if (k < scan["rungs"].size())
-                snprintf(cell, sizeof cell, "  %*ld", width, scan["rungs"][k].get<long>());
-            else
-                snprintf(cell, sizeof cell, "  %*s", width, "-"); // not written yet at this scan
-            text += cell;
-        }
-        snprintf(cell, sizeof cell, "  %*ld\n", width + 1, scan["total"].get<long>());
-        text += cell;
+    return table;
+}
+
+// Runs the target's simulator in its cost mode; a status other than
+// kExitDone comes with what to print.
+int RunRecord(const std::vector<std::string> &command, const LaunchSettings &launch, const Sink &log,
+              CostRecord *record, std::string *message)
+{
+    const RunResult run = RunCommand(command, launch.input, log);
+    *message = run.err;
+    if (run.status == kExitBadInput || run.status == kExitRunFailed)
+        return run.status;
+    if (run.status != kExitDone || !ParseRecord(run.out, record)) {
+        *message += "zek-sim: the ARM simulator's run failed (exit status " + std::to_string(run.status) + ")\n";
+        return kExitRunFailed;
     }
-    text += "rung  line   least    most  instruction\n";
-    for (const Json &rung : rungs) {
-        snprintf(cell, sizeof cell, "%4d  %4d  %6ld  %6ld  ", rung["rung"].get<int>(), rung["line"].get<int>(),
-                 rung["least"].get<long>(), rung["most"].get<long>());
-        text += cell + rung["text"].get<std::string>() + "\n";
-    }
-    const Json &worst = cost["worst"];
-    if (worst.is_null())
-        return text + "no rung ran: the program has no scan\n";
-    return text + "worst rung: rung " + std::to_string(worst["rung"].get<int>()) + " (line " +
-           std::to_string(worst["line"].get<int>()) + ": " + worst["text"].get<std::string>() + "), " +
-           std::to_string(worst["instructions"].get<long>()) + " instructions in scan " +
-           std::to_string(worst["scan"].get<int>()) + "\n";
+    return kExitDone;
 }
 
 } // namespace
@@ -152,17 +188,28 @@ extern "C" __attribute__((noinline, noipa)) void CostMarkAfter()
     lastMark = 2;
 }
 
-std::string CostWhere(const zekhost::ModuleHost &host)
+int RunCostHere(Simulator &simulator, const zekhost::ModuleHost &host, const std::string &module,
+                const std::string &moduleVersion)
 {
-    const zekhost::CodeRange range = zekhost::CodeRangeOf(host.module().entry);
-    char text[160];
-    snprintf(text, sizeof text, "module %lx %lx\nmarks %lx %lx\n", static_cast<unsigned long>(range.low),
-             static_cast<unsigned long>(range.high), static_cast<unsigned long>(EntryOf(CostMarkBefore)),
-             static_cast<unsigned long>(EntryOf(CostMarkAfter)));
-    return text;
+    CostRecord record;
+    record.moduleVersion = moduleVersion;
+    record.module = Basename(module);
+    const zekhost::CodeRange code = zekhost::CodeRangeOf(host.module().entry);
+    record.span = {code.low, code.high, EntryOf(CostMarkBefore), EntryOf(CostMarkAfter)};
+    for (const Event &event : simulator.Run(false)) {
+        if (event.kind != EventKind::Scan)
+            continue;
+        record.rungsPerScan.push_back(event.rungsRun);
+        record.warnings.insert(record.warnings.end(), event.warnings.begin(), event.warnings.end());
+    }
+    for (const Warning &warning : simulator.NeverRun())
+        record.warnings.push_back(warning);
+    const std::string text = RecordJson(record);
+    fwrite(text.data(), 1, text.size(), stdout);
+    return kExitDone;
 }
 
-int RunCost(const CostRequest &request, const std::vector<Problem> &problems)
+int CountCost(const CostRequest &request, const std::vector<Problem> &problems, CostRun *run)
 {
     std::string why;
     std::vector<std::string> runner;
@@ -171,109 +218,65 @@ int RunCost(const CostRequest &request, const std::vector<Problem> &problems)
         if (!problems.empty()) {
             for (const Problem &problem : problems)
                 fprintf(stderr, "%s\n", FormatProblem(request.displayName, problem).c_str());
-            return 2;
+            return kExitBadInput;
         }
         fprintf(stderr, "zek-sim: cannot count on %s: %s\n", request.target.c_str(), why.c_str());
-        return 1;
+        return kExitRunFailed;
     }
-    if (runner.size() < 2 || runner[0] != "qemu-arm") {
-        fprintf(stderr, "zek-sim: --cost runs the ARM simulator under qemu-arm; start it from the native zek-sim\n");
-        return 1;
+    if (runner.size() < 2 || Basename(runner[0]).rfind("qemu-", 0) != 0) {
+        fprintf(stderr, "zek-sim: --cost counts under qemu; %s runs in this process\n", request.target.c_str());
+        return kExitRunFailed;
     }
-    const std::vector<std::string> arguments = {"--target", request.target, "--module", module};
+    run->emulator = EmulatorName(runner);
+    const std::vector<std::string> arguments = {"--target", request.target, "--module", module,
+                                                "--cost", "--", request.program};
 
-    // First where the module and the marks lie; the program is checked on the way.
+    // First as it is: where the code lies, and the calls the run makes.
+    Progress progress;
     std::vector<std::string> command = runner;
     command.insert(command.end(), arguments.begin(), arguments.end());
-    command.insert(command.end(), {"--cost-where", "--", request.program});
-    const RunResult located = RunCommand(command, request.launch.input);
-    Where where;
-    if (located.status != 0 || !ParseWhere(located.out, &where)) {
-        fputs(located.err.c_str(), stderr);
-        if (located.status == 2)
-            return 2;
-        fprintf(stderr, "zek-sim: cannot find the module in the ARM simulator (exit status %d)\n", located.status);
-        return 1;
+    std::string message;
+    if (const int status = RunRecord(command, request.launch, {}, &run->record, &message); status != kExitDone) {
+        progress.Clear();
+        fputs(message.c_str(), stderr);
+        return status;
     }
+    const CostRecord &record = run->record;
+    progress.Expect(record.rungsPerScan);
+    size_t calls = 0;
+    for (const int rungs : record.rungsPerScan)
+        calls += static_cast<size_t>(rungs);
 
-    // Then the run, logging every instruction inside the module and the
-    // first instruction of each mark.
-    char filter[160];
-    snprintf(filter, sizeof filter, "%#lx..%#lx,%#lx..%#lx,%#lx..%#lx", where.low, where.high - 1, where.before,
-             where.before, where.after, where.after);
-    command.assign(runner.begin(), runner.end() - 1);
-    command.insert(command.end(), {"-singlestep", "-d", "exec,nochain", "-dfilter", filter, "-D",
-                                   "/dev/fd/" + std::to_string(kLogDescriptor), runner.back()});
+    // Then counted.
+    const CountedSpan &span = record.span;
+    command = CountedCommand(runner, span);
     command.insert(command.end(), arguments.begin(), arguments.end());
-    command.insert(command.end(), {"--json", "--trace", "--", request.program});
-    LogCounter counter(where);
-    const RunResult run = RunCommand(command, request.launch.input,
-                                     [&](const char *bytes, size_t size) { counter.Take(bytes, size); });
-    const Json report = Json::parse(run.out, nullptr, false);
-    if (run.status != 0 || report.is_discarded()) {
-        fputs(run.err.c_str(), stderr);
-        fprintf(stderr, "zek-sim: the counting run failed (exit status %d)\n", run.status);
-        return 1;
+    CallCounter counter(span);
+    CostRecord counted;
+    const Sink log = [&](const char *bytes, size_t size) {
+        counter.Take(bytes, size);
+        progress.Update(counter.counts().size());
+    };
+    const int status = calls > 0 ? RunRecord(command, request.launch, log, &counted, &message) : kExitDone;
+    progress.Clear();
+    if (status != kExitDone) {
+        fputs(message.c_str(), stderr);
+        return status;
     }
-
-    // One count per handler call, in the order of the scans' rungs.
     const std::vector<long> &counts = counter.counts();
-    std::vector<RungCost> rungs;
-    Json scans = Json::array();
-    size_t call = 0;
-    bool complete = true;
-    Json worst = nullptr;
-    for (const Json &event : report["events"]) {
-        if (event["event"] != "scan")
-            continue;
-        for (const Json &warning : event["warnings"]) {
-            Warning shown{warning["rung"], warning["line"], event["scan"], warning["kind"], warning["message"]};
-            fprintf(stderr, "%s\n", FormatWarning(request.displayName, shown).c_str());
-        }
-        Json perRung = Json::array();
-        long total = 0;
-        for (const Json &rung : event["rungs"]) {
-            if (call >= counts.size() || counts[call] == 0) {
-                complete = false;
-                break;
-            }
-            const long count = counts[call++];
-            const size_t index = rung["rung"].get<size_t>() - 1;
-            if (rungs.size() <= index)
-                rungs.resize(index + 1, RungCost{static_cast<int>(index) + 1, rung["line"], rung["text"]});
-            RungCost &cost = rungs[index];
-            cost.least = cost.least < 0 ? count : std::min(cost.least, count);
-            cost.most = std::max(cost.most, count);
-            if (worst.is_null() || count > worst["instructions"].get<long>())
-                worst = {{"rung", index + 1}, {"line", cost.line}, {"text", cost.text},
-                         {"instructions", count}, {"scan", event["scan"]}};
-            perRung.push_back(count);
-            total += count;
-        }
-        scans.push_back({{"scan", event["scan"]}, {"rungs", perRung}, {"total", total}});
+    if (calls > 0 && !SameSpan(counted.span, span)) {
+        fprintf(stderr, "zek-sim: the module moved between the two runs; nothing was counted\n");
+        return kExitRunFailed;
     }
-    for (const Json &warning : report["warnings"]) {
-        const Warning shown{warning["rung"], warning["line"], 0, warning["kind"], warning["message"]};
-        fprintf(stderr, "%s\n", FormatWarning(request.displayName, shown).c_str());
-    }
-    if (!complete || call != counts.size()) {
-        fprintf(stderr, "zek-sim: %zu handler calls counted, %zu made: the module moved between the runs\n",
-                counts.size(), call);
-        return 1;
+    if (!counter.error().empty() || counts.size() != calls ||
+        std::find(counts.begin(), counts.end(), 0) != counts.end()) {
+        fprintf(stderr, "zek-sim: %zu handler calls made, %zu counted%s%s\n", calls, counts.size(),
+                counter.error().empty() ? "" : ": ", counter.error().c_str());
+        return kExitRunFailed;
     }
 
-    Json rungList = Json::array();
-    for (const RungCost &cost : rungs)
-        rungList.push_back({{"rung", cost.rung}, {"line", cost.line}, {"text", cost.text},
-                            {"least", cost.least}, {"most", cost.most}});
-    const Json out = {{"moduleVersion", report["moduleVersion"]}, {"target", request.target},
-                      {"module", Basename(module)}, {"emulator", "qemu-arm -cpu arm926"},
-                      {"unit", "ARM instructions executed by the module"},
-                      {"scans", scans}, {"rungs", rungList}, {"worst", worst}};
-    const std::string text = request.json ? out.dump(1, ' ', false, Json::error_handler_t::replace) + "\n"
-                                          : CostText(out);
-    fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+    run->table = Tabulate(record.rungsPerScan, counts);
+    return kExitDone;
 }
 
 } // namespace zeksim

@@ -1,32 +1,36 @@
 // What a program costs on an ARM controller: the exact number of ARM
 // instructions the module executes in each rung of each scan, counted under
-// qemu-arm (one instruction per translation block, every block inside the
-// module logged), as the benchmarks count them.
+// qemu as the benchmarks count them (call_count.h).
 //
-// The ARM simulator calls CostMarkBefore and CostMarkAfter around every
-// handler call; their first instructions are logged with the module's, so
-// the log splits into calls.  `--cost-where` makes a simulator print where
-// the module's code and the two marks lie in its address space.
+// `zek-sim --cost` is a mode of the simulator like a run.  The simulator of
+// an ARM target, where the module runs in its own process, carries the
+// program out with the two marks around every handler call and prints the
+// cost record: where the module's code and the marks lie, how many rungs
+// each scan ran, the warnings (RunCostHere).  The native simulator starts it
+// twice under the target's emulator: once as it is, to learn where the code
+// lies (the filter of the count must name it before the run starts), then
+// with qemu logging the blocks run there, which it counts (RunCost).
 #ifndef ZEK_SIM_COST_H
 #define ZEK_SIM_COST_H
 
-#include <stdint.h>
-
 #include <string>
-
 #include <vector>
 
 #include "host/host.h"
-#include "tools/sim/run/launcher.h"
 #include "tools/sim/read/program.h"
+#include "tools/sim/run/call_count.h"
+#include "tools/sim/run/launcher.h"
+#include "tools/sim/run/simulator.h"
 
 namespace zeksim {
 
 extern "C" void CostMarkBefore();
 extern "C" void CostMarkAfter();
 
-// "module LOW HIGH\nmarks BEFORE AFTER\n" for the loaded module (hex).
-std::string CostWhere(const zekhost::ModuleHost &host);
+// In the target's simulator: runs the checked program and prints the cost
+// record; returns the exit status.
+int RunCostHere(Simulator &simulator, const zekhost::ModuleHost &host, const std::string &module,
+                const std::string &moduleVersion);
 
 struct CostRequest {
     std::string target;      // arm-eabi4 or arm-eabi5
@@ -36,10 +40,38 @@ struct CostRequest {
     LaunchSettings launch;
 };
 
-// Runs the program on the target's simulator under qemu-arm, counting, and
-// prints the report; returns the exit status.  `problems` are the program's
-// syntax problems: the target's simulator reports them with the table's.
-int RunCost(const CostRequest &request, const std::vector<Problem> &problems);
+// What the target's simulator says of its run.
+struct CostRecord {
+    std::string moduleVersion;        // "" when the file carries none
+    std::string module;               // the module file's name
+    CountedSpan span;                 // the module's code and the marks
+    std::vector<int> rungsPerScan;    // scan s+1 ran rungs 1..rungsPerScan[s]
+    std::vector<Warning> warnings;    // in the order they showed; scan 0 for never-run
+};
+
+// The counts of a cost run, read by whatever checks them: counts[s][r] is
+// what rung r+1 cost in scan s+1 (a scan runs the rungs written above it,
+// so early scans may have fewer), totals[s] the sum of scan s+1.
+struct CostTable {
+    std::vector<std::vector<long>> counts;
+    std::vector<long> totals;
+};
+
+struct CostRun {
+    CostRecord record;
+    CostTable table;
+    std::string emulator; // as the report names it: "qemu-arm -cpu arm926"
+};
+
+// Runs and counts the program on the target; fills `run` and returns
+// kExitDone, or prints why not and returns the exit status.  `problems` are
+// the program's syntax problems: the target's simulator reports them with
+// the table's.
+int CountCost(const CostRequest &request, const std::vector<Problem> &problems, CostRun *run);
+
+// CountCost, then the report (text or JSON) on standard output; returns the
+// exit status.
+int RunCost(const CostRequest &request, const Program &program, const std::vector<Problem> &problems);
 
 } // namespace zeksim
 

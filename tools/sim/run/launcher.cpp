@@ -39,12 +39,6 @@ std::string Dirname(const std::string &path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string Basename(const std::string &path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string SelfPath()
 {
     char path[PATH_MAX];
@@ -85,6 +79,12 @@ bool InPath(const std::string &program)
 }
 
 } // namespace
+
+std::string Basename(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 const std::vector<std::string> &AllTargets()
 {

@@ -21,6 +21,9 @@ struct LaunchSettings {
     int input = -1;            // the program text for a program read from "-", or -1
 };
 
+// The last part of a path: its file's name.
+std::string Basename(const std::string &path);
+
 // The targets in the order --compare runs them.
 const std::vector<std::string> &AllTargets();
 

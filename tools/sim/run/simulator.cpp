@@ -339,6 +339,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 scan.text = step.text;
                 scan.number = ++scanNumber_;
                 scan.traced = trace;
+                scan.rungsRun = step.rungCount;
                 for (const Assignment &toggle : step.assignments)
                     Apply(toggle, &scan.toggled);
                 memcpy(before.data(), host_.Data(), before.size());

@@ -76,6 +76,7 @@ struct Event {
     std::vector<Change> changes;        // Scan
     StatusView status;                  // Scan
     bool traced = false;                // Scan: rungs holds one record per rung
+    int rungsRun = 0;                   // Scan: it ran rungs 1..rungsRun
     std::vector<RungRecord> rungs;
     std::vector<Warning> warnings;      // Scan: those it showed first
 };
