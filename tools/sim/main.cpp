@@ -167,7 +167,7 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
     auto host = std::make_unique<zekhost::ModuleHost>(target);
     std::string error;
     if (!host->Load(module, &error)) {
-        fprintf(stderr, "zek-sim: cannot load %s: %s\n", module.c_str(), error.c_str());
+        fprintf(stderr, "zek-sim: %s\n", error.c_str()); // the loader names the file
         return kExitRunFailed;
     }
     const std::string version = zekhost::ModuleFileVersion(module);
