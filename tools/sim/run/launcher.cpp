@@ -166,7 +166,7 @@ bool TargetRunner(const std::string &target, const LaunchSettings &settings,
         *why = runner + " not found";
         return false;
     }
-    if (!InPath(place->emulator[0])) {
+    if (!place->emulator.empty() && !InPath(place->emulator[0])) {
         *why = place->emulator[0] + " is not installed";
         return false;
     }
