@@ -18,7 +18,7 @@ QEMU_ARM := $(ZEK_EMULATOR_ARM)
 QEMU_I386 := $(ZEK_EMULATOR_I386)
 
 .PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test \
-  release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
+  module-corpus release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
   identity identity-sample lint bench bench-quick bench-build clean
 
 all: dist demo
@@ -78,7 +78,7 @@ demo: dist
 # presets), then TEST_PARTS in this order: the checks below, the release's
 # check, and the sample forms of the verification section's targets.
 TEST_PRESETS := $(HOST_TREES)
-TEST_PARTS := reproducible release-check no-build-paths sim-test \
+TEST_PARTS := reproducible release-check no-build-paths sim-test module-corpus \
   sweep-sample sweep-sanitize fuzz-regress identity-sample lint
 
 test: build test-sanitize
@@ -111,6 +111,12 @@ SIM_TARGETS := native arm-eabi4 arm-eabi5 windows
 sim-test: dist
 	@echo "== tests: simulator examples and instruction reference on every deliverable"
 	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
+
+# Bad module files (cut, damaged, another target's, no file at all) through
+# zek-sim and zek-demo on every target: each refused with a message.
+module-corpus: dist
+	@echo "== tests: bad module files through zek-sim and zek-demo on every target"
+	@python3 tests/binary/check_module_corpus.py --dist $(DIST) --jobs $(JOBS) --target $(SIM_TARGETS)
 
 # --- Release ---------------------------------------------------------------------------
 # The release bundle, made from the deliverables in dist/ and checked:

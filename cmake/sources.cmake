@@ -9,7 +9,7 @@ cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH ZEK_SOURCE_ROOT)
 # loader (dlopen for Linux modules; our PE loader and the service entry for
 # the Windows DLL, in the i386 host).
 set(ZEK_HOST_SOURCES host.cpp targets.cpp table_rows.cpp linux_services.cpp module_version.cpp
-  code_range.cpp pe_image.cpp)
+  code_range.cpp pe_image.cpp module_check.cpp module_check_elf.cpp)
 set(ZEK_HOST_LINUX_LOADER_SOURCES loader_dlopen.cpp)
 set(ZEK_HOST_WINDOWS_LOADER_SOURCES loader_pe.cpp service_entry_i386.S)
 list(TRANSFORM ZEK_HOST_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/host/)

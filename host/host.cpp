@@ -1,4 +1,5 @@
 #include "host.h"
+#include "module_check.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -65,13 +66,17 @@ bool ModuleHost::Load(const std::string &path, std::string *error, Copy copy)
     Unload();
     current = this;
     if (copy == Copy::Shared)
-        return LoadModule(path, &module_, error);
-    // Once loaded, the copy's name is needed no more: the file goes with the
-    // last reference to it.
+        return LoadModule(path, target_, &module_, error);
+    // Only a file that passes the check is copied; once loaded, the copy's
+    // name is needed no more: the file goes with the last reference to it.
+    ModuleExpectation expectation;
+    std::vector<uint8_t> bytes;
+    if (ModuleExpectationFor(target_.name, &expectation) && !CheckModuleFile(path, expectation, &bytes, error))
+        return false;
     std::string copyPath;
     if (!CopyToTemporaryFile(path, &copyPath, error))
         return false;
-    const bool loaded = LoadModule(copyPath, &module_, error);
+    const bool loaded = LoadModule(copyPath, target_, &module_, error);
     unlink(copyPath.c_str());
     return loaded;
 }

@@ -230,7 +230,10 @@ private:
 };
 
 // --- Binding-specific loading (one implementation per host build) ----------
-bool LoadModule(const std::string &path, LoadedModule *module, std::string *error);
+// Loads the module file for the target after checking it (module_check.h):
+// false with a message naming the file when this host cannot load modules
+// for the target, or the file is not one for it.
+bool LoadModule(const std::string &path, const Target &target, LoadedModule *module, std::string *error);
 void UnloadModule(LoadedModule *module);
 int32_t CallEntry(const LoadedModule &module, CommandRecord *record);
 // The Windows service entry, as handed to the module (null in a host that

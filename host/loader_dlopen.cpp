@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "host.h"
+#include "module_check.h"
 
 namespace zekhost {
 
@@ -15,7 +16,10 @@ void *HostServiceLink()
 bool LoadSharedFunction(const std::string &path, const std::string &name, SharedFunction *function,
                         std::string *error)
 {
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name without a slash is a file here, never one searched for in the
+    // library path.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         *error = dlerror();
         return false;
@@ -31,8 +35,20 @@ bool LoadSharedFunction(const std::string &path, const std::string &name, Shared
     return true;
 }
 
-bool LoadModule(const std::string &path, LoadedModule *module, std::string *error)
+bool LoadModule(const std::string &path, const Target &target, LoadedModule *module, std::string *error)
 {
+    // This host loads shared objects of its own machine only.
+    ModuleExpectation expectation;
+    const ModuleExpectation here = ThisMachineElf(target.name);
+    if (!ModuleExpectationFor(target.name, &expectation) || expectation.format != ModuleFormat::Elf ||
+        expectation.machine != here.machine || expectation.elfClass != here.elfClass) {
+        *error = "this host cannot load modules for " + target.name + ": it loads " +
+                 ElfMachineName(here.machine) + " shared objects";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!CheckModuleFile(path, expectation, &bytes, error))
+        return false;
     SharedFunction entry;
     if (!LoadSharedFunction(path, ZEK_LINUX_ENTRY_NAME, &entry, error))
         return false;

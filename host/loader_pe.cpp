@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host.h"
+#include "module_check.h"
 #include "pe_image.h"
 
 #if !defined(__i386__)
@@ -184,10 +185,15 @@ void *HostServiceLink()
     return reinterpret_cast<void *>(&ZekServiceEntry);
 }
 
-bool LoadModule(const std::string &path, LoadedModule *module, std::string *error)
+bool LoadModule(const std::string &path, const Target &target, LoadedModule *module, std::string *error)
 {
+    ModuleExpectation expectation;
+    if (!ModuleExpectationFor(target.name, &expectation) || expectation.format != ModuleFormat::Pe) {
+        *error = "this host cannot load modules for " + target.name + ": it loads Windows DLLs";
+        return false;
+    }
     std::vector<uint8_t> file;
-    if (!ReadFileBytes(path, &file, error))
+    if (!CheckModuleFile(path, expectation, &file, error))
         return false;
     LoadedModule found;
     std::string why;

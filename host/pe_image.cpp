@@ -4,8 +4,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace zekhost {
 
@@ -113,15 +111,6 @@ uint32_t PeRead32(const uint8_t *p)
 bool PeHas(const PeImage &image, uint32_t rva, uint32_t length)
 {
     return Within(rva, length, image.imageSize);
-}
-
-bool ReadFileBytes(const std::string &path, std::vector<uint8_t> *bytes, std::string *error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Refuse(error, path + ": cannot open");
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 bool ReadPeImage(const std::vector<uint8_t> &file, PeImage *image, std::string *error)

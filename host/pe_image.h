@@ -91,9 +91,6 @@ struct PeExports {
     std::vector<PeExport> named; // in the order of the name table
 };
 
-// The whole file; false with "PATH: cannot open" when it cannot be read.
-bool ReadFileBytes(const std::string &path, std::vector<uint8_t> *bytes, std::string *error);
-
 // Headers and sections, and the laid-out image.  Only a PE32 i386 DLL whose
 // sections and directories lie inside the image and the file is read.
 bool ReadPeImage(const std::vector<uint8_t> &file, PeImage *image, std::string *error);

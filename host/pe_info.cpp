@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "../src/interface/host_interface.h"
+#include "module_check.h"
 #include "pe_image.h"
 
 #if UINTPTR_MAX != 0xFFFFFFFFu
@@ -175,7 +176,9 @@ bool PrintInfo(const std::string &path, std::string *error)
     std::vector<std::string> dlls;
     std::vector<uint32_t> relocations;
     PeExports exports;
-    if (!ReadFileBytes(path, &file, error))
+    ModuleExpectation expectation;
+    ModuleExpectationFor("windows", &expectation);
+    if (!CheckModuleFile(path, expectation, &file, error))
         return false;
     if (!ReadPeImage(file, &image, error) || !ReadPeImports(image, &dlls, error) ||
         !ReadPeRelocations(image, &relocations, error) || !ReadPeExports(image, &exports, error)) {

@@ -585,6 +585,41 @@ const CliCase kSimCases[] = {
     {{"{D}"}, nullptr, "", 2, "", "zek-sim: {D} is a directory, not a program file\n"},
     {{"{D}/missing.sim"}, nullptr, "", 2, "",
      "zek-sim: cannot read the program {D}/missing.sim: No such file or directory\n"},
+    {{"/dev/zero"}, nullptr, "", 2, "",
+     "zek-sim: /dev/zero is a device, not a program file (give a file, or - for standard input)\n"},
+    {{"/dev/urandom"}, nullptr, "", 2, "",
+     "zek-sim: /dev/urandom is a device, not a program file (give a file, or - for standard input)\n"},
+    {{"--json", "/dev/zero"}, nullptr, "", 2,
+     "{\n \"errors\": [\n  {\n   \"file\": \"/dev/zero\",\n   \"line\": null,\n   \"column\": null,\n"
+     "   \"message\": \"/dev/zero is a device, not a program file (give a file, or - for standard input)\"\n"
+     "  }\n ],\n \"moreErrors\": 0\n}\n",
+     ""},
+    // Numbers beyond the single range, however far, are refused alike.
+    {{"--module", "{M}", "{P}"}, "single s = 1e400\nsingle t = -1e309\nsingle u = 1e39\nsingle v = -inf\nword a\n"
+     "rung SCL 1e400 1.0 0 a\n", "", 2, "",
+     "{P}:1:12: error: the number 1e400 is outside the single range (largest 3.4028235e+38; write inf for an infinity)\n"
+     "{P}:2:12: error: the number -1e309 is outside the single range (largest 3.4028235e+38; write inf for an infinity)\n"
+     "{P}:3:12: error: the number 1e39 is outside the single range (largest 3.4028235e+38; write inf for an infinity)\n"
+     "{P}:6:10: error: the number 1e400 is outside the single range (largest 3.4028235e+38; write inf for an infinity)\n"},
+    // Lines may end in CR alone.
+    {{"--module", "{M}", "{P}"}, "word a\rinit\rmode RUN\rrung MUL 6 7 a\rscan\r", "", 0,
+     "module version: " ZEK_VERSION "\n"
+     "init                              result 0     \"ZEK     : Init OK\"\n"
+     "mode RUN                          result 0     \"ZEK     : SetMode(old=PROG, new=RUN)\"\n"
+     "scan 1                            flags ----  math 0x0000:0x0000 =           0  fault 0\n"
+     "  a                      42  0x002A\n",
+     ""},
+    {{"--module", "{M}", "{P}"}, "word a\rrung MUL 6 7 b\r\nscan\r", "", 2, "",
+     "{P}:2:14: error: unknown name 'b' (declare it with word, single, file or control first)\n"},
+    // With --json the problems are one JSON document.
+    {{"--json", "--module", "{M}", "{P}"}, "word a = 70000\nrung FOO a\n", "", 2,
+     "{\n \"errors\": [\n"
+     "  {\n   \"file\": \"{P}\",\n   \"line\": 1,\n   \"column\": 10,\n"
+     "   \"message\": \"expected a 16-bit value (-32768..65535 or 0x0000..0xFFFF), got 70000\"\n  },\n"
+     "  {\n   \"file\": \"{P}\",\n   \"line\": 2,\n   \"column\": 6,\n"
+     "   \"message\": \"unknown instruction 'FOO' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP)\"\n"
+     "  }\n ],\n \"moreErrors\": 0\n}\n",
+     ""},
     {{"--module", "{M}", "{P}"}, "", "", 2, "",
      "{P}:1: error: no statements: the program is empty or holds only comments\n"},
     {{"--module", "{M}", "{P}"}, "# nothing but a comment\n", "", 2, "",
@@ -611,6 +646,18 @@ const CliCase kSimCases[] = {
     {{}, nullptr, "", 2, "", "zek-sim: no program file (give its path, or - to read it from standard input)" USAGE_HINT},
     {{"{P}", "b.sim"}, "", "", 2, "", "zek-sim: one program at a time: b.sim is one too many" USAGE_HINT},
     {{"--bogus", "{P}"}, "", "", 2, "", "zek-sim: unknown option --bogus" USAGE_HINT},
+    {{"--version", "--bogus"}, nullptr, "", 2, "", "zek-sim: unknown option --bogus" USAGE_HINT},
+    {{"--help", "--bogus"}, nullptr, "", 2, "", "zek-sim: unknown option --bogus" USAGE_HINT},
+    {{"--target", "", "{P}"}, "", "", 2, "", "zek-sim: --target needs a value, got an empty one" USAGE_HINT},
+    {{"--target=", "{P}"}, "", "", 2, "", "zek-sim: --target needs a value, got an empty one" USAGE_HINT},
+    {{"--module", "", "{P}"}, "", "", 2, "", "zek-sim: --module needs a value, got an empty one" USAGE_HINT},
+    {{"--module=", "{P}"}, "", "", 2, "", "zek-sim: --module needs a value, got an empty one" USAGE_HINT},
+    {{"--dist=", "{P}"}, "", "", 2, "", "zek-sim: --dist needs a value, got an empty one" USAGE_HINT},
+    // A module file is checked before it is loaded.
+    {{"--module", "{D}", "--list"}, nullptr, "", 1, "", "zek-sim: {D}: a directory, not a module file\n"},
+    {{"--module", "/dev/null", "--list"}, nullptr, "", 1, "", "zek-sim: /dev/null: a character device, not a module file\n"},
+    {{"--module", "{P}", "--list"}, "", "", 1, "", "zek-sim: {P}: an empty file, not a module file\n"},
+    {{"--module", "{P}", "--list"}, "word a\n", "", 1, "", "zek-sim: {P}: not a module for native: not an ELF file\n"},
     {{"--target"}, nullptr, "", 2, "", "zek-sim: --target: 1 required TEXT missing" USAGE_HINT},
     {{"--target=vax", "{P}"}, "", "", 2, "",
      "zek-sim: unknown target vax (native, arm-eabi4, arm-eabi5 or windows)" USAGE_HINT},
@@ -879,6 +926,12 @@ const CliCase kDemoCases[] = {
      "zek-demo: The following argument was not expected: more\n" DEMO_USAGE},
     {{"{M}", "vax"}, nullptr, "", 2, "",
      "zek-demo: unknown target vax (native, arm-eabi4, arm-eabi5 or windows)\n" DEMO_USAGE},
+    {{"{D}"}, nullptr, "", 1, "", "zek-demo: {D}: a directory, not a module file\n"},
+    {{"{M}", "windows"}, nullptr, "", 1, "",
+     "zek-demo: this host cannot load modules for windows: it loads x86-64 shared objects\n"},
+    {{"{M}", "arm-eabi4"}, nullptr, "", 1, "",
+     "zek-demo: this host cannot load modules for arm-eabi4: it loads x86-64 shared objects\n"},
+    {{"--version", "--bogus"}, nullptr, "", 2, "", "zek-demo: The following argument was not expected: --bogus\n" DEMO_USAGE},
 };
 
 TEST_F(CommandLine, DemoTakesTheModuleItIsGiven)
@@ -892,6 +945,51 @@ TEST_F(CommandLine, DemoTakesTheModuleItIsGiven)
     const RunResult run = Run(ZEK_DEMO_BINARY, {"{M}"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind(Expand("== {M} (native), module version: " ZEK_VERSION "\n"), 0), 0u) << run.out;
+}
+
+// A run lists the first hundred problems and counts the others.
+TEST_F(CommandLine, ListsAHundredProblemsAndCountsTheRest)
+{
+    std::string program;
+    for (int line = 0; line < 150; ++line)
+        program += "word 1\n";
+    Write("p.sim", program);
+    const RunResult run = Sim({"--module", "{M}", "{P}"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 101) << run.err;
+    EXPECT_NE(run.err.find(Expand("{P}:100:6: error: expected a name (letters, digits and _, starting with a "
+                                  "letter), got '1'\n{P}: 50 more errors not listed (the first 100 are)\n")),
+              std::string::npos) << run.err;
+    const RunResult json = Sim({"--json", "--module", "{M}", "{P}"});
+    EXPECT_EQ(json.status, 2);
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["errors"].size(), 100u);
+    EXPECT_EQ(report["moreErrors"], 50);
+}
+
+// Standard input and files alike: at most 4 MiB of program.
+TEST_F(CommandLine, ReadsNoProgramLargerThanTheLimit)
+{
+    const std::string program(4u << 20, '#');
+    Write("p.sim", program + "\n");
+    const RunResult file = Sim({"--module", "{M}", "{P}"});
+    EXPECT_EQ(file.status, 2);
+    EXPECT_EQ(file.err, Expand("zek-sim: the program {P} is larger than 4194304 bytes, the most zek-sim reads\n"));
+    const RunResult input = Sim({"--module", "{M}", "-"}, program + "\n");
+    EXPECT_EQ(input.status, 2);
+    EXPECT_EQ(input.err, "zek-sim: the program <stdin> is larger than 4194304 bytes, the most zek-sim reads\n");
+    const RunResult fits = Sim({"--module", "{M}", "-"}, program);
+    EXPECT_EQ(fits.status, 2);
+    EXPECT_EQ(fits.err, "<stdin>:1: error: no statements: the program is empty or holds only comments\n");
+}
+
+// A module named without a slash is the file in the current directory.
+TEST_F(CommandLine, AModuleNameWithoutASlashIsAFileHere)
+{
+    RunCommand({"ln", "-s", ZEK_SIM_MODULE, dir + "/libzek.so"});
+    const RunResult run = Run("/bin/sh", {"-c", "cd {D} && exec " ZEK_SIM_BINARY " --module libzek.so --list"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("module version: " ZEK_VERSION "\nABS ", 0), 0u) << run.out;
 }
 
 } // namespace

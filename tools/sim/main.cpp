@@ -69,34 +69,62 @@ int UsageError(const std::string &message)
     return kExitBadInput;
 }
 
-// Reads the program text; false with a message printed when it cannot.
-bool ReadProgram(const Options &options, std::string *text)
+// The problems of a program: text on standard error, or with --json one
+// JSON document on standard output.
+void ReportProblems(const Options &options, const std::vector<Problem> &problems, size_t notKept = 0)
+{
+    if (options.json)
+        fputs(ProblemsJson(options.displayName, problems, notKept).c_str(), stdout);
+    else
+        fputs(ProblemsText(options.displayName, problems, notKept).c_str(), stderr);
+}
+
+// What a program file that is not a regular file is.
+const char *NotAProgramFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a directory, not a program file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device, not a program file (give a file, or - for standard input)";
+    return "is not a regular file (give a file, or - for standard input)";
+}
+
+// Reads the program text, from a regular file or standard input, at most
+// kLargestProgram bytes; false with the reason when it cannot.
+bool ReadProgram(const Options &options, std::string *text, std::string *why)
 {
     const bool fromInput = options.program == "-";
-    int fd = 0;
-    if (!fromInput) {
-        struct stat info;
-        if (stat(options.program.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            fprintf(stderr, "zek-sim: %s is a directory, not a program file\n",
-                    Printable(options.program, false).c_str());
-            return false;
-        }
-        fd = open(options.program.c_str(), O_RDONLY);
+    const std::string shown = Printable(options.displayName, false);
+    // Not blocking on opening: a pipe without a writer would wait for one.
+    const int fd = fromInput ? 0 : open(options.program.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        *why = "cannot read the program " + shown + ": " + strerror(errno);
+        return false;
     }
-    bool ok = fd >= 0;
+    if (!fromInput && !S_ISREG(info.st_mode)) {
+        *why = shown + " " + NotAProgramFile(info.st_mode);
+        close(fd);
+        return false;
+    }
+    bool ok = true;
     char buffer[65536];
     ssize_t got = 0;
-    while (ok && (got = read(fd, buffer, sizeof buffer)) != 0) {
+    while (ok && text->size() <= kLargestProgram && (got = read(fd, buffer, sizeof buffer)) != 0) {
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got < 0) {
             ok = false;
-        else
+            *why = "cannot read the program " + shown + ": " + strerror(errno);
+        } else {
             text->append(buffer, static_cast<size_t>(got));
+        }
     }
-    if (!ok)
-        fprintf(stderr, "zek-sim: cannot read the program %s: %s\n", options.displayName.c_str(),
-                strerror(errno));
+    if (ok && text->size() > kLargestProgram) {
+        ok = false;
+        *why = "the program " + shown + " is larger than " + std::to_string(kLargestProgram) +
+               " bytes, the most zek-sim reads";
+    }
     if (fd > 0)
         close(fd);
     return ok;
@@ -110,14 +138,6 @@ int KeepInput(const std::string &text)
     if (file == nullptr || fwrite(text.data(), 1, text.size(), file) != text.size() || fflush(file) != 0)
         return -1;
     return fileno(file);
-}
-
-void PrintProblems(const std::string &name, std::vector<Problem> problems)
-{
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const Problem &a, const Problem &b) { return a.line < b.line; });
-    for (const Problem &problem : problems)
-        fprintf(stderr, "%s\n", FormatProblem(name, problem).c_str());
 }
 
 void ListTable(zekhost::ModuleHost &host, const std::string &version, bool json)
@@ -162,7 +182,7 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
     auto host = std::make_unique<zekhost::ModuleHost>(target);
     std::string error;
     if (!host->Load(module, &error)) {
-        fprintf(stderr, "zek-sim: cannot load %s: %s\n", module.c_str(), error.c_str());
+        fprintf(stderr, "zek-sim: %s\n", error.c_str()); // the loader names the file
         return kExitRunFailed;
     }
     const std::string version = zekhost::ModuleFileVersion(module);
@@ -178,7 +198,7 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
     Simulator simulator(program, *host);
     simulator.Check(&problems);
     if (!problems.empty()) {
-        PrintProblems(options.displayName, problems);
+        ReportProblems(options, problems, program.problemsNotKept);
         return kExitBadInput;
     }
     if (options.cost)
@@ -212,7 +232,7 @@ std::vector<std::string> Lines(const std::string &text)
 
 // Runs the program on every target and compares their outputs.  The notes
 // go to standard error, or with --json into the JSON under "compare".
-int Compare(const Options &options, const std::vector<Problem> &problems)
+int Compare(const Options &options, const Program &program, const std::vector<Problem> &problems)
 {
     struct Outcome {
         std::string target;
@@ -230,6 +250,7 @@ int Compare(const Options &options, const std::vector<Problem> &problems)
         RunResult run = RunCommand(command, options.launch.input);
         if (run.status == kExitBadInput) {
             // A bad program: the same for every target, shown once.
+            fputs(run.out.c_str(), stdout);
             fputs(run.err.c_str(), stderr);
             return kExitBadInput;
         }
@@ -241,7 +262,7 @@ int Compare(const Options &options, const std::vector<Problem> &problems)
         ran.push_back({target, run});
     }
     if (ran.empty() && !problems.empty()) {
-        PrintProblems(options.displayName, problems);
+        ReportProblems(options, problems, program.problemsNotKept);
         return kExitBadInput;
     }
 
@@ -315,13 +336,13 @@ int Compare(const Options &options, const std::vector<Problem> &problems)
 // Another processor: hands the program to that target's simulator under its
 // emulator.  A program with mistakes goes there too, when it can, since only
 // the module's table shows the mistakes of its rungs.
-int RunElsewhere(const Options &options, const std::vector<Problem> &problems)
+int RunElsewhere(const Options &options, const Program &program, const std::vector<Problem> &problems)
 {
     std::vector<std::string> command;
     std::string why;
     if (!TargetCommand(options.target, options.launch, options.list ? "" : options.program, &command, &why)) {
         if (!problems.empty()) {
-            PrintProblems(options.displayName, problems);
+            ReportProblems(options, problems, program.problemsNotKept);
             return kExitBadInput;
         }
         fprintf(stderr, "zek-sim: cannot run on %s: %s\n", options.target.c_str(), why.c_str());
@@ -352,7 +373,8 @@ int main(int argc, char **argv)
     const std::string usage = Usage();
     if (const int status = ParseCommandLine(app, argc, argv, usage.c_str(), UsageError); status >= 0)
         return status;
-    // An option with a value is given once; a flag given twice is the same as once.
+    // An option with a value is given once, and not empty; a flag given
+    // twice is the same as once.
     for (const char *name : {"--target", "--module", "--dist"}) {
         if (app.count(name) > 1)
             return UsageError(std::string(name) + " is given more than once");
@@ -398,9 +420,14 @@ int main(int argc, char **argv)
     std::vector<Problem> problems;
     if (!options.list) {
         options.displayName = options.program == "-" ? "<stdin>" : options.program;
-        std::string text;
-        if (!ReadProgram(options, &text))
+        std::string text, why;
+        if (!ReadProgram(options, &text, &why)) {
+            if (options.json)
+                ReportProblems(options, {{0, 0, why}});
+            else
+                fprintf(stderr, "zek-sim: %s\n", why.c_str());
             return kExitBadInput;
+        }
         if (options.program == "-" && (options.launch.input = KeepInput(text)) < 0) {
             fprintf(stderr, "zek-sim: cannot keep the program from standard input: %s\n", strerror(errno));
             return kExitRunFailed;
@@ -408,7 +435,7 @@ int main(int argc, char **argv)
         ParseProgram(options.displayName, text, HostDataArea(), &program, &problems);
     }
     if (options.compare)
-        return Compare(options, problems);
+        return Compare(options, program, problems);
     if (options.cost && !RunsInProcess(options.target)) {
         const CostRequest request{options.target, options.program, options.displayName, options.json,
                                   options.launch};
@@ -416,5 +443,5 @@ int main(int argc, char **argv)
     }
     if (RunsInProcess(options.target))
         return RunHere(options, program, problems);
-    return RunElsewhere(options, problems);
+    return RunElsewhere(options, program, problems);
 }

@@ -60,11 +60,15 @@ void Parser::Finish()
     LayOutData(area_, &program_->data, problems_);
 }
 
-// One problem per line: what follows the first is usually its echo.
+// One problem per line: what follows the first is usually its echo.  Past
+// the problems a run lists, they are only counted: a file of nothing but
+// mistakes stays cheap.
 void Parser::Fail(int column, const std::string &message)
 {
-    if (!failed_)
+    if (!failed_ && problems_->size() < kMostProblemsListed)
         problems_->push_back({line_, column, message});
+    else if (!failed_)
+        ++program_->problemsNotKept;
     failed_ = true;
 }
 
@@ -107,7 +111,10 @@ bool Parser::ReadLiteral(const Token &token, Literal *literal)
     if (ParseSingleText(token.text, &value)) {
         literal->isSingle = true;
         literal->single = static_cast<float>(value);
-        if (isinf(literal->single) && !isinf(value)) {
+        // Every number beyond the single range is refused alike, however far
+        // beyond it lies; an infinity is written inf.
+        const std::string bare = Lower(token.text[0] == '-' || token.text[0] == '+' ? token.text.substr(1) : token.text);
+        if (isinf(literal->single) && bare != "inf") {
             Fail(token.column, "the number " + token.text +
                                    " is outside the single range (largest 3.4028235e+38; "
                                    "write inf for an infinity)");
@@ -187,19 +194,18 @@ bool ParseProgram(const std::string &path, const std::string &text, const DataAr
 {
     Parser parser(path, area, program, problems);
     int line = 0;
-    // Editors on Windows may begin a UTF-8 file with a byte-order mark.
+    // Editors on Windows may begin a UTF-8 file with a byte-order mark.  A
+    // line ends with LF, CR LF or CR alone.
     size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (start <= text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
-        std::string content = text.substr(start, end - start);
-        if (!content.empty() && content.back() == '\r')
-            content.pop_back();
+        const std::string content = text.substr(start, end - start);
         ++line;
         if (start < text.size() || !content.empty())
             parser.ParseLine(line, content);
-        start = end + 1;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     parser.Finish();
     if (problems->empty() && program->data.empty() && program->rungs.empty() && program->steps.empty())

@@ -120,17 +120,34 @@ struct Program {
     std::vector<Declaration> data;
     std::vector<Rung> rungs;
     std::vector<Step> steps;
+    // Problems of the syntax found after kMostProblemsListed: counted only.
+    size_t problemsNotKept = 0;
 };
 
-// One problem found in a program, with where it is.
+// One problem found in a program, with where it is (line 0: the program as
+// a whole; column 0: the line as a whole).
 struct Problem {
     int line = 0;
     int column = 0;
     std::string message;
 };
 
+// The most problems a run lists; the others are counted.
+constexpr size_t kMostProblemsListed = 100;
+
+// The largest program zek-sim reads, from a file or standard input.
+constexpr size_t kLargestProgram = 4u << 20;
+
 // "file:line:column: error: message", printable (see Printable).
 std::string FormatProblem(const std::string &path, const Problem &problem);
+
+// The problems in line order, the first kMostProblemsListed of them, as lines
+// of text ("file:line:column: error: message"), the last saying how many
+// more there are; `notKept` problems were counted without being kept.
+std::string ProblemsText(const std::string &path, std::vector<Problem> problems, size_t notKept = 0);
+// The same as one JSON document: {"errors": [{"file", "line", "column",
+// "message"}, ...], "moreErrors": N}, line and column null where they are 0.
+std::string ProblemsJson(const std::string &path, std::vector<Problem> problems, size_t notKept = 0);
 
 // Text as a terminal shows it safely: control bytes and bytes that are not
 // UTF-8 as \xNN; with `cutLongWords`, a word (a run without blanks) longer

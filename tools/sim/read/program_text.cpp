@@ -88,9 +88,11 @@ std::string Printable(const std::string &text, bool cutLongWords)
 std::string FormatProblem(const std::string &path, const Problem &problem)
 {
     std::string text = Printable(path, false);
-    text += ':';
-    text += std::to_string(problem.line);
-    if (problem.column > 0) {
+    if (problem.line > 0) {
+        text += ':';
+        text += std::to_string(problem.line);
+    }
+    if (problem.line > 0 && problem.column > 0) {
         text += ':';
         text += std::to_string(problem.column);
     }
