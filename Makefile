@@ -127,15 +127,17 @@ release: dist
 	@bash tools/make-release.sh $(ZEK_VERSION) '$(RELEASE_TIME)' $(DIST) $(RELEASE_DOCS)
 	@bash tests/release/check_bundle.sh $(RELEASE_DIR) $(ZEK_VERSION) '$(RELEASE_TIME)'
 
-# The bundle and its archive checked as an integrator receives them, the
-# commands of INSTALL.md run in it, a release refused from changed sources,
-# and the same bundle made from a source archive without git.
+# The bundle and its archive checked as an integrator receives them; how the
+# release date and commit are found; a release refused from changed sources;
+# the same bundle made from a source archive without git; and the commands
+# of INSTALL.md run on the archive.
 release-check: dist
 	@RELEASE_ALLOW_CHANGES=1 bash tools/make-release.sh $(ZEK_VERSION) '$(RELEASE_TIME)' $(DIST) $(RELEASE_DOCS)
 	@bash tests/release/check_bundle.sh $(RELEASE_DIR) $(ZEK_VERSION) '$(RELEASE_TIME)'
-	@python3 tests/release/check_install_commands.py $(RELEASE_DIR) $(ZEK_SIM)
+	@bash tests/release/check_source_info.sh
 	@bash tests/release/check_release_refusal.sh
 	@bash tests/release/check_source_archive.sh $(DIST) $(ZEK_VERSION) $(RELEASE_DOCS)
+	@python3 tests/release/check_install_commands.py $(RELEASE_DIR) $(ZEK_SIM)
 
 # --- Verification in depth ---------------------------------------------------------------
 #   make sweep      every MUL/DIV pair, every DDV divisor over dense dividends,
