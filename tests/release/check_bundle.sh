@@ -64,6 +64,9 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 check "the archive unpacks into zek-$version/ with the same files" \
   'tar -xzf "$archive" -C "$unpacked" && diff -r "$bundle" "$unpacked/zek-$version" > /dev/null'
+check "every file and folder of the archive carries the release date" \
+  '[ "$(TZ=UTC tar -tvzf "$archive" --full-time | awk "{ print \$4, \$5 }" | sort -u)" \
+     = "$(date -u -d "@$time" "+%Y-%m-%d %H:%M:%S")" ]'
 check "the archive's checksum file matches it" '(cd "$(dirname "$archive")" && sha256sum --quiet -c "$(basename "$archive").sha256")'
 
 finish_checks release "$bundle" "all release checks passed for $bundle"
