@@ -123,7 +123,9 @@ RELEASE_DOCS := docs/instructions.md docs/choices.md docs/bad-input.md docs/bina
   docs/simulator.md BENCHMARKS.md
 RELEASE_TIME := $(shell bash tools/source-info.sh time)
 
-release: dist
+release:
+	@bash tools/make-release.sh --check-sources
+	@$(MAKE) --no-print-directory dist
 	@bash tools/make-release.sh $(ZEK_VERSION) '$(RELEASE_TIME)' $(DIST) $(RELEASE_DOCS)
 	@bash tests/release/check_bundle.sh $(RELEASE_DIR) $(ZEK_VERSION) '$(RELEASE_TIME)'
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release bundle from the deliverables in DIST:
 #   make-release.sh VERSION TIME DIST DOC...
+#   make-release.sh --check-sources      only the refusal below
 # DOC... are the documents the bundle holds beside INSTALL.md, CHANGELOG.md
 # and LICENSE, each at its place in the source tree (docs/x.md in docs/).
 # A release is made from committed sources: when tracked files differ from
@@ -9,9 +10,25 @@
 # TIME (seconds since 1970) stamps every file of the archive, which is packed
 # with a fixed order, owner and mode: the same inputs give the same bytes.
 set -euo pipefail
+tools=$(dirname "$0")
+
+refuse_changed_sources() {
+  local changes
+  [ "${RELEASE_ALLOW_CHANGES:-0}" != 1 ] || return 0
+  changes=$(bash "$tools/source-info.sh" changes) || return 0
+  [ -n "$changes" ] || return 0
+  echo "make-release: these tracked files differ from the last commit:" >&2
+  sed 's/^/  /' <<<"$changes" >&2
+  echo "make-release: a release is made from committed sources; commit or stash them first" >&2
+  exit 1
+}
+
+if [ "${1:-}" = --check-sources ]; then
+  refuse_changed_sources
+  exit 0
+fi
 version=$1 time=$2 dist=$3
 shift 3
-tools=$(dirname "$0")
 name=zek-$version
 release=$dist/release
 bundle=$release/$name
@@ -21,13 +38,7 @@ if ! [[ $time =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 
-if [ "${RELEASE_ALLOW_CHANGES:-0}" != 1 ] && changes=$(bash "$tools/source-info.sh" changes) \
-   && [ -n "$changes" ]; then
-  echo "make-release: these tracked files differ from the last commit:" >&2
-  sed 's/^/  /' <<<"$changes" >&2
-  echo "make-release: a release is made from committed sources; commit or stash them first" >&2
-  exit 1
-fi
+refuse_changed_sources
 missing=()
 for file in libzek.so zek.qrb.so zek.qrb; do
   [ -f "$dist/$file" ] || missing+=("$file")

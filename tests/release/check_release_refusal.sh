@@ -43,4 +43,13 @@ for entry in "${cases[@]}"; do
   check "$description (exit status 1)" '[ "$output" = "$expected" ] && [ $status -eq 1 ]'
   [ "$output" = "$expected" ] || diff <(echo "$expected") <(echo "$output") | sed 's/^/      /'
 done
-finish_checks release-refusal "make-release.sh" "${#cases[@]} passed, 0 failed"
+# --check-sources, which make release runs before it builds anything.
+(cd "$scratch/tree" && git checkout -q -f HEAD && git clean -q -fd)
+output=$(cd "$scratch/tree" && bash tools/make-release.sh --check-sources 2>&1)
+status=$?
+check "--check-sources passes committed sources silently (exit status 0)" '[ $status -eq 0 ] && [ -z "$output" ]'
+output=$(cd "$scratch/tree" && echo >> README.md && bash tools/make-release.sh --check-sources 2>&1)
+status=$?
+check "--check-sources refuses a changed file (exit status 1)" \
+  '[ $status -eq 1 ] && [ "$output" = "${refused/CHANGED/  README.md}" ]'
+finish_checks release-refusal "make-release.sh" "$((${#cases[@]} + 2)) passed, 0 failed"
