@@ -122,17 +122,35 @@ module-corpus: dist
 # The release bundle, made from the deliverables in dist/ and checked:
 #   dist/release/zek-VERSION/          the files an integrator gets
 #   dist/release/zek-VERSION.tar.gz    the same, packed
-# Files in the bundle carry the time of the last commit, so that the archive
-# too is the same bytes wherever it is made.
+# A release is made from committed sources: make release refuses while
+# tracked files differ from the last commit, and names them.  make test's own
+# bundle (release-check) is made all the same, and its build record lists
+# the changed files.  Files in the bundle carry the release date, so that the
+# archive too is the same bytes wherever it is made: SOURCE_DATE_EPOCH when
+# set, else the last commit's time (tools/source-info.sh says how it is found
+# without git).
 RELEASE_DIR := $(DIST)/release/zek-$(ZEK_VERSION)
-RELEASE_DOCS := docs/instructions.md docs/choices.md docs/bad-input.md docs/binary.md
-RELEASE_TIME := $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+RELEASE_DOCS := docs/instructions.md docs/choices.md docs/bad-input.md docs/binary.md \
+  docs/simulator.md BENCHMARKS.md
+RELEASE_TIME := $(shell bash tools/source-info.sh time)
 
-release: dist
-	@bash tools/make-release.sh $(ZEK_VERSION) $(RELEASE_TIME) $(DIST) $(RELEASE_DOCS)
-	@bash tests/release/check_bundle.sh $(RELEASE_DIR) $(ZEK_VERSION)
+release:
+	@bash tools/make-release.sh --check-sources
+	@$(MAKE) --no-print-directory dist
+	@bash tools/make-release.sh $(ZEK_VERSION) '$(RELEASE_TIME)' $(DIST) $(RELEASE_DOCS)
+	@bash tests/release/check_bundle.sh $(RELEASE_DIR) $(ZEK_VERSION) '$(RELEASE_TIME)'
 
-release-check: release
+# The bundle and its archive checked as an integrator receives them; how the
+# release date and commit are found; a release refused from changed sources;
+# the same bundle made from a source archive without git; and the commands
+# of INSTALL.md run on the archive.
+release-check: dist
+	@RELEASE_ALLOW_CHANGES=1 bash tools/make-release.sh $(ZEK_VERSION) '$(RELEASE_TIME)' $(DIST) $(RELEASE_DOCS)
+	@bash tests/release/check_bundle.sh $(RELEASE_DIR) $(ZEK_VERSION) '$(RELEASE_TIME)'
+	@bash tests/release/check_source_info.sh
+	@bash tests/release/check_release_refusal.sh
+	@bash tests/release/check_source_archive.sh $(DIST) $(ZEK_VERSION) $(RELEASE_DOCS)
+	@python3 tests/release/check_install_commands.py $(RELEASE_DIR) $(ZEK_SIM)
 
 # --- Verification in depth ---------------------------------------------------------------
 #   make sweep      every MUL/DIV pair, every DDV divisor over dense dividends,

@@ -11,10 +11,16 @@ trap 'rm -rf "$scratch"' EXIT
 copy=$scratch/another/checkout
 
 # The sources as they stand: every tracked or new file, not the build output.
+# Without git (a tree unpacked from a source archive) that is the whole tree
+# but build/ and dist/.
 mkdir -p "$copy"
-(cd "$root" && git ls-files --cached --others --exclude-standard -z \
-  | while IFS= read -r -d '' file; do if [ -e "$file" ]; then printf '%s\0' "$file"; fi; done \
-  | tar --null -T - -cf -) | tar -xf - -C "$copy"
+if command -v git > /dev/null 2>&1 && [ -e "$root/.git" ]; then
+  (cd "$root" && git ls-files --cached --others --exclude-standard -z \
+    | while IFS= read -r -d '' file; do if [ -e "$file" ]; then printf '%s\0' "$file"; fi; done \
+    | tar --null -T - -cf -) | tar -xf - -C "$copy"
+else
+  tar -C "$root" --exclude=./build --exclude=./dist -cf - . | tar -xf - -C "$copy"
+fi
 
 failures=0
 for preset in arm-eabi4:libzek.so arm-eabi5:zek.qrb.so windows-dll:zek.qrb; do

@@ -5,8 +5,9 @@ Checks
   - every examples/<name>.sim against examples/<name>.expected;
   - every ```sim block of docs/instructions.md against the ```output block
     that follows it;
-  - every ```console block of docs/simulator.md, a "$ zek-sim ..." command
-    and its output, when its target is among those checked;
+  - every ```console block of docs/simulator.md and docs/instructions.md, a
+    "$ zek-sim ..." command and its output, when its target is among those
+    checked;
   - that the JSON output of every example is valid JSON.
 
 Every output begins with "module version: VERSION", the module file's
@@ -125,6 +126,44 @@ def diff(expected, actual, label):
                                         "expected", label))
 
 
+def check_console_blocks(args, doc_name, failures, passed, failed):
+    """Runs every "$ zek-sim ..." console block of docs/DOC_NAME on the
+    checked targets and compares the output; with --update rewrites it."""
+    doc_path = os.path.join(ROOT, "docs", doc_name)
+    with open(doc_path) as f:
+        doc = f.read()
+    updated = doc
+    for block in CONSOLE.finditer(doc):
+        words = block.group(1).split()
+        target = words[words.index("--target") + 1] if "--target" in words else "native"
+        if target not in args.target:
+            continue
+        line = doc.count("\n", 0, block.start()) + 1
+        name = f"docs/{doc_name} command at line {line}"
+        extra = MODULE if target == "native" else []
+        result = subprocess.run([args.sim, *extra, *words], capture_output=True, text=True, cwd=ROOT)
+        if args.update and result.returncode == 0:
+            updated = updated.replace(block.group(0),
+                                      f"```console\n$ zek-sim {block.group(1)}\n{result.stdout}```", 1)
+            continue
+        if result.returncode != 0:
+            failed += 1
+            failures.append(f"{name}: exit status {result.returncode}\n{result.stderr}")
+        elif without_header(result.stdout) is None:
+            failed += 1
+            failures.append(f"{name}: the first line is not {HEADER.strip()!r}")
+        elif without_header(result.stdout) != re.sub(r"^module version: [^\n]*\n", "", block.group(2)):
+            failed += 1
+            failures.append(f"{name}: output differs\n" +
+                            diff(block.group(2), result.stdout, " ".join(words)))
+        else:
+            passed += 1
+    if args.update and updated != doc:
+        with open(doc_path, "w") as f:
+            f.write(updated)
+    return passed, failed
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sim", required=True, help="the zek-sim to run")
@@ -212,39 +251,9 @@ def main():
         with open(doc_path, "w") as f:
             f.write(updated)
 
-    # The commands shown in the simulator's documentation, run from the root.
-    doc_path = os.path.join(ROOT, "docs", "simulator.md")
-    with open(doc_path) as f:
-        doc = f.read()
-    updated = doc
-    for block in CONSOLE.finditer(doc):
-        words = block.group(1).split()
-        target = words[words.index("--target") + 1] if "--target" in words else "native"
-        if target not in args.target:
-            continue
-        line = doc.count("\n", 0, block.start()) + 1
-        name = f"docs/simulator.md command at line {line}"
-        extra = MODULE if target == "native" else []
-        result = subprocess.run([args.sim, *extra, *words], capture_output=True, text=True, cwd=ROOT)
-        if args.update and result.returncode == 0:
-            updated = updated.replace(block.group(0),
-                                      f"```console\n$ zek-sim {block.group(1)}\n{result.stdout}```", 1)
-            continue
-        if result.returncode != 0:
-            failed += 1
-            failures.append(f"{name}: exit status {result.returncode}\n{result.stderr}")
-        elif without_header(result.stdout) is None:
-            failed += 1
-            failures.append(f"{name}: the first line is not {HEADER.strip()!r}")
-        elif without_header(result.stdout) != re.sub(r"^module version: [^\n]*\n", "", block.group(2)):
-            failed += 1
-            failures.append(f"{name}: output differs\n" +
-                            diff(block.group(2), result.stdout, " ".join(words)))
-        else:
-            passed += 1
-    if args.update and updated != doc:
-        with open(doc_path, "w") as f:
-            f.write(updated)
+    # The commands shown in the documentation, run from the root.
+    for doc_name in ("simulator.md", "instructions.md"):
+        passed, failed = check_console_blocks(args, doc_name, failures, passed, failed)
 
     # --cost as JSON: one count per rung and scan, totals and the worst rung
     # that agree with them (the text form is checked in docs/simulator.md).

@@ -21,8 +21,11 @@ std::string StatusBits(uint16_t status)
 {
     std::string text;
     for (const ControlBit &bit : kControlBits) {
-        if (status & (1u << bit.number))
-            text += (text.empty() ? "" : " ") + std::string(bit.name);
+        if (!(status & (1u << bit.number)))
+            continue;
+        if (!text.empty())
+            text += ' ';
+        text += bit.name;
     }
     return text;
 }
