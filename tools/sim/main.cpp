@@ -45,6 +45,7 @@ const char kUsage[] =
     "  --cost         count the ARM instructions of every rung and scan (arm-eabi4, arm-eabi5)\n"
     "  --json         JSON instead of text\n"
     "  --trace        show every rung of every scan\n"
+    "  --explain      show the steps behind each value the arithmetic rungs store\n"
     "  --list         show the module's instruction table\n"
     "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
     "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
@@ -61,6 +62,7 @@ struct Options {
     bool cost = false;
     bool json = false;
     bool trace = false;
+    bool explain = false;
     bool list = false;
     bool costWhere = false; // internal: where the module and the marks lie
     std::string program;    // a path, or "-" for standard input
@@ -192,6 +194,9 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
     }
     const std::vector<Event> events = simulator.Run(options.trace);
     const std::vector<Warning> neverRun = simulator.NeverRun();
+    std::string explainErrors;
+    for (const Event &event : events)
+        explainErrors += ExplanationErrors(options.displayName, event.explanations);
     const std::string report = options.json ? JsonReport(events, version, neverRun)
                                             : VersionLine(version) + TextReport(events, simulator.NameWidth());
     fwrite(report.data(), 1, report.size(), stdout);
@@ -203,7 +208,9 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
         for (const Warning &warning : neverRun)
             fprintf(stderr, "%s\n", FormatWarning(options.displayName, warning).c_str());
     }
-    return 0;
+    // A model that disagrees with the module is a fault of the tool or the module.
+    fputs(explainErrors.c_str(), stderr);
+    return explainErrors.empty() ? 0 : kExitRunFailed;
 }
 
 // Lines of a text, for the comparison.
@@ -353,6 +360,7 @@ int main(int argc, char **argv)
     app.add_flag("--cost", options.cost);
     app.add_flag("--json", options.json);
     app.add_flag("--trace", options.trace);
+    app.add_flag("--explain", options.explain);
     app.add_flag("--list", options.list);
     app.add_flag("--cost-where", options.costWhere)->group(""); // used by --cost
     app.add_option("program", options.program);
@@ -380,6 +388,8 @@ int main(int argc, char **argv)
         options.launch.passOn.push_back("--trace");
     if (options.list)
         options.launch.passOn.push_back("--list");
+    if (options.explain)
+        options.launch.passOn.push_back("--explain");
 
     if (options.list && !options.program.empty())
         return UsageError("--list shows the module's table and takes no program");
@@ -416,6 +426,8 @@ int main(int argc, char **argv)
             return kExitRunFailed;
         }
         ParseProgram(options.displayName, text, HostDataArea(), &program, &problems);
+        for (Rung &rung : program.rungs)
+            rung.explain = rung.explain || options.explain;
     }
     if (options.compare)
         return Compare(options, problems);

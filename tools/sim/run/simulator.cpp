@@ -273,12 +273,15 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
     std::vector<Operand> operands;
     for (const OperandSpec &spec : rung.operands)
         operands.push_back(MakeOperand(spec));
+    const CallSnapshot snapshot = Snapshot(index, enable, operands);
     CostMarkBefore();
     host_.CallHandler(bound_[static_cast<size_t>(index)].row, enable ? 1 : 0,
                       static_cast<int32_t>(operands.size()), operands.data());
     CostMarkAfter();
     if (host_.StatusRequests() > requests && host_.statusServiceGivesBlock)
         statusHeld_ = true; // fetched by the instruction itself (auto-acquire)
+    if (!NeedsMathStatus(mnemonic) || statusHeld_)
+        Reconsider(index, snapshot, warnings);
     if (!enable || !NeedsMathStatus(mnemonic))
         return;
     if (!statusHeld_) {
@@ -385,6 +388,8 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                         scan.rungs.push_back(record);
                     }
                 }
+                scan.explanations = std::move(explained_);
+                explained_.clear();
                 scan.changes = Changes(before);
                 scan.status = Status();
                 scan.messages = TakeMessages();
