@@ -14,7 +14,7 @@ ZEK_VERSION := $(shell cat VERSION)
 QEMU_ARM := qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi
 QEMU_I386 := qemu-i386 -L /usr/i686-linux-gnu
 
-.PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test \
+.PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test report-test \
   release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
   identity identity-sample lint bench bench-quick bench-build clean
 
@@ -73,7 +73,7 @@ demo: dist
 # presets), then TEST_PARTS in this order: the checks below, the release's
 # check, and the sample forms of the verification section's targets.
 TEST_PRESETS := native arm-eabi4 arm-eabi5 windows-host
-TEST_PARTS := reproducible release-check no-build-paths sim-test \
+TEST_PARTS := reproducible release-check no-build-paths sim-test report-test \
   sweep-sample sweep-sanitize fuzz-regress identity-sample lint
 
 test: build test-sanitize
@@ -106,6 +106,12 @@ SIM_TARGETS := native arm-eabi4 arm-eabi5 windows
 sim-test: dist
 	@echo "== tests: simulator examples and instruction reference on every deliverable"
 	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
+
+# The report page of every example, opened in headless Chromium with the
+# network shut off.  Debian's python3, for its python3-pil.
+report-test: dist
+	@echo "== tests: the examples' report pages in headless Chromium"
+	@/usr/bin/python3 tests/sim/check_report.py --sim $(ZEK_SIM) --out $(BUILD)/report
 
 # --- Release ---------------------------------------------------------------------------
 # The release bundle, made from the deliverables in dist/ and checked:

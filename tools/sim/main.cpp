@@ -28,6 +28,7 @@
 #include "host/module_version.h"
 #include "tools/sim/run/launcher.h"
 #include "tools/sim/read/program.h"
+#include "tools/sim/report/html_report.h"
 #include "tools/sim/report/report.h"
 #include "tools/sim/run/simulator.h"
 
@@ -47,6 +48,7 @@ const char kUsage[] =
     "  --trace        show every rung of every scan\n"
     "  --explain      show the steps behind each value the arithmetic rungs store\n"
     "  --list         show the module's instruction table\n"
+    "  --report FILE  also write the run as a page of charts, FILE.html\n"
     "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
     "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
     "  --version      show zek-sim's version\n"
@@ -350,6 +352,9 @@ int RunElsewhere(const Options &options, const std::vector<Problem> &problems)
 
 int main(int argc, char **argv)
 {
+    // --report FILE.html runs the rest of the command line again for its page.
+    if (const int status = HtmlReportCommand(argc, argv); status >= 0)
+        return status;
     Options options;
     CLI::App app("the simulator", "zek-sim");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
