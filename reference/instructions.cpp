@@ -367,7 +367,8 @@ void ComputeDIV(const Build &build, Number a, Number b, uint32_t destIsFloat, St
         NoteInteger(steps, "wrapped", static_cast<int16_t>(Low16(qt)), "overflow select on: the low 16 bits");
         Decides(steps);
     } else if (rm == 0) {
-        Decides(steps, "no remainder: the truncated quotient is the result");
+        Decides(steps, exact ? "no remainder: the truncated quotient is the result"
+                             : "truncated to 0: not rounded, the truncated quotient is the result");
     } else if (qt >= 32767 || qt <= -32768) {
         Decides(steps, "at the limit: not rounded");
     } else {

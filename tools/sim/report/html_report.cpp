@@ -30,6 +30,7 @@ struct ReportArguments {
     LaunchSettings launch;
     bool compare = false;
     bool cost = false;
+    bool list = false;
 };
 
 // The options that take a value, besides --report.
@@ -68,6 +69,7 @@ bool Split(int argc, char **argv, ReportArguments *out)
         } else {
             out->compare = out->compare || arg == "--compare";
             out->cost = out->cost || arg == "--cost";
+            out->list = out->list || arg == "--list";
         }
     }
     return found;
@@ -89,15 +91,22 @@ std::string Basename(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// This executable with `arguments`, its JSON output parsed (null when none).
-Json RunJson(const std::vector<std::string> &arguments, int input, int *status)
+RunResult RunSelf(const std::vector<std::string> &arguments, int input)
 {
     std::vector<std::string> command{"/proc/self/exe"};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    const RunResult run = RunCommand(command, input);
-    fputs(run.err.c_str(), stderr);
-    *status = run.status;
+    return RunCommand(command, input);
+}
+
+// This executable with `arguments` and --json, its output parsed (null when
+// it failed).
+Json RunJson(std::vector<std::string> arguments, int input)
+{
+    arguments.insert(arguments.begin(), "--json");
+    const RunResult run = RunSelf(arguments, input);
     const Json parsed = Json::parse(run.out, nullptr, false);
+    if (run.status != 0 && run.status != 3)
+        fputs(run.err.c_str(), stderr);
     return parsed.is_discarded() ? Json(nullptr) : parsed;
 }
 
@@ -109,7 +118,19 @@ int HtmlReportCommand(int argc, char **argv)
     if (!Split(argc, argv, &args))
         return -1;
     if (args.file.empty()) {
-        fprintf(stderr, "zek-sim: --report needs the name of the HTML file to write (zek-sim --help lists the options)\n");
+        fprintf(stderr, "zek-sim: --report needs the name of the HTML file to write "
+                        "(zek-sim --help lists the options)\n");
+        return 2;
+    }
+    const std::string suffix = ".html";
+    if (args.file.size() <= suffix.size() || args.file.compare(args.file.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        // Never a program file taken for the page's name and overwritten.
+        fprintf(stderr, "zek-sim: the report's name must end in .html, as %s does not "
+                        "(zek-sim --help lists the options)\n", args.file.c_str());
+        return 2;
+    }
+    if (args.list) {
+        fprintf(stderr, "zek-sim: --report and --list do not go together (zek-sim --help lists the options)\n");
         return 2;
     }
     PageInput page;
@@ -130,21 +151,26 @@ int HtmlReportCommand(int argc, char **argv)
         page.programText.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
+    // The run as it would be without --report, shown as usual; then its
+    // JSON for the page, and with --cost the scans' own JSON for the trends.
+    const RunResult shown = RunSelf(args.rest, input);
+    fwrite(shown.out.data(), 1, shown.out.size(), stdout);
+    fputs(shown.err.c_str(), stderr);
+    fflush(stdout);
+    if (shown.status != 0 && shown.status != 3)
+        return shown.status < 0 ? 1 : shown.status;
     std::vector<std::string> plain;
     for (const std::string &arg : args.rest) {
         if (arg != "--cost")
             plain.push_back(arg);
     }
-    plain.insert(plain.begin(), "--json");
-    int status = 0;
-    page.run = RunJson(plain, input, &status);
-    if (args.cost && status == 0) {
-        std::vector<std::string> costed = args.rest;
-        costed.insert(costed.begin(), "--json");
-        page.cost = RunJson(costed, input, &status);
+    page.run = RunJson(plain, input);
+    if (args.cost)
+        page.cost = RunJson(args.rest, input);
+    if (page.run.is_null() || (args.cost && page.cost.is_null())) {
+        fprintf(stderr, "zek-sim: the runs for the report gave no JSON: no report written\n");
+        return 1;
     }
-    if (page.run.is_null() && page.cost.is_null())
-        return status != 0 ? status : 1;
     std::string why;
     if (args.compare) {
         page.target = "compared: native, arm-eabi4, arm-eabi5, windows";
@@ -160,7 +186,7 @@ int HtmlReportCommand(int argc, char **argv)
         fprintf(stderr, "zek-sim: cannot write the report %s: %s\n", args.file.c_str(), strerror(errno));
         return 1;
     }
-    return status;
+    return shown.status;
 }
 
 } // namespace zeksim
