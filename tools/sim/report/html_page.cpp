@@ -199,8 +199,7 @@ std::string HtmlPage(const PageInput &input)
         {"target", input.target},
         {"run", input.date}};
     for (const auto &[name, value] : rows)
-        out += std::string("<tr><td>") + name + "</td><td class=\"" + std::string(name).substr(0, std::string(name).find(' ')) +
-               "\">" + Escaped(value) + "</td></tr>\n";
+        out += std::string("<tr><td>") + name + "</td><td>" + Escaped(value) + "</td></tr>\n";
     out += "</table>\n";
     Compared(input.run, &out);
     Program(input, marks, &out);

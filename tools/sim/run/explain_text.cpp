@@ -15,7 +15,7 @@ std::string DoubleText(double value)
     if (value == 1.0 / 0.0 || value == -1.0 / 0.0)
         return value > 0 ? "inf" : "-inf";
     char text[40];
-    if (value == static_cast<double>(static_cast<long long>(value)) && value < 2147483648.0 && value > -2147483648.0) {
+    if (value < 2147483648.0 && value > -2147483648.0 && value == static_cast<double>(static_cast<int32_t>(value))) {
         snprintf(text, sizeof text, "%.0f", value);
         return text;
     }
