@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/sim/report/html_page.h"
 #include "tools/sim/run/launcher.h"
 
 using zeksim::RunCommand;
@@ -230,6 +231,38 @@ TEST_F(Explained, ReportIsWrittenBesideTheUsualOutput)
     const RunResult broken = Sim("word a\nrung MULT a\n", {"--report", dir + "/b.html"});
     EXPECT_EQ(broken.status, 2);
     EXPECT_FALSE(std::ifstream(dir + "/b.html").good());
+}
+
+// The page from a run's JSON: marks that other checks put in "marks", an
+// explained call that disagrees, and each value drawn against an input that
+// the scans give in "inputs".
+TEST(ReportPage, MarksLinesAndDrawsValuesAgainstAnInput)
+{
+    zeksim::PageInput input;
+    input.programName = "ramp.sim";
+    input.programText = "word level\nword out\nrung SCP level 0 10 0 100 out\nscan 3\n";
+    input.run = nlohmann::ordered_json::parse(R"({"moduleVersion": "9.9", "events": [
+      {"event": "scan", "scan": 1, "toggled": [], "inputs": {"level": 0},
+       "changes": [], "status": {"flags": "----", "fault": false, "mathRegister": {"value": 0}}, "warnings": []},
+      {"event": "scan", "scan": 2, "toggled": [], "inputs": {"level": 5},
+       "changes": [{"name": "out", "type": "word", "value": 50}],
+       "status": {"flags": "---S", "fault": false, "mathRegister": {"value": 0}}, "warnings": [],
+       "explanations": [{"line": 3, "agrees": false, "difference": "the steps give 49, the module stored 50"}]},
+      {"event": "scan", "scan": 3, "toggled": [], "inputs": {"level": 10},
+       "changes": [{"name": "out", "type": "word", "value": 100}],
+       "status": {"flags": "-V--", "fault": true, "mathRegister": {"value": -7}}, "warnings": []}],
+      "warnings": [], "marks": [{"line": 1, "kind": "expectation", "message": "level: expected 3, got 0"}]})");
+    const std::string page = zeksim::HtmlPage(input);
+    for (const char *part : {
+             "data-name=\"out\" data-kind=\"word\" data-x=\"2 3\" data-y=\"50 100\"",
+             "data-name=\"out against level\" data-kind=\"word\" data-x=\"5 10\" data-y=\"50 100\"",
+             "data-name=\"math register\" data-kind=\"math\" data-x=\"1 2 3\" data-y=\"0 0 -7\"",
+             "data-name=\"V\" data-kind=\"flag\" data-x=\"1 2 3\" data-y=\"0 0 1\"",
+             "data-name=\"fault\" data-kind=\"flag\" data-x=\"1 2 3\" data-y=\"0 0 1\"",
+             "<span id=\"line1\" class=\"marked\">", "<span id=\"line3\" class=\"error\">",
+             "data-line=\"1\" data-kind=\"expectation\"", "the steps give 49, the module stored 50",
+             "<td>module version</td><td>9.9</td>"})
+        EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
 }
 
 } // namespace
