@@ -33,6 +33,7 @@ std::string DataOf(const Series &series)
 
 struct Scale {
     double first, last, low, high;
+    bool constant = false; // one value, drawn in the middle
     double X(double x) const { return kLeft + (last > first ? (x - first) / (last - first) : 0.5) * (kWidth - kLeft - kRight); }
     double Y(double y) const { return kTop + (high > low ? (high - y) / (high - low) : 0.5) * (kHeight - kTop - kBottom); }
 };
@@ -46,10 +47,8 @@ Scale ScaleOf(const ChartFrame &frame, const std::vector<double> &ys, bool fromZ
             high = std::max(high, y);
         }
     }
-    if (high == low) { // a constant sits in the middle
-        low -= 1;
-        high += 1;
-    }
+    if (high == low) // a constant sits in the middle
+        return {frame.xFirst, frame.xLast, low - 1, high + 1, true};
     return {frame.xFirst, frame.xLast, low, high};
 }
 
@@ -61,7 +60,10 @@ std::string Frame(const ChartFrame &frame, const Scale &scale, const std::string
     svg += "<text x=\"" + Fixed(kLeft) + "\" y=\"14\" class=\"t\">" + Escaped(frame.title) + "</text>";
     svg += "<path class=\"axis\" d=\"M" + Fixed(kLeft) + " " + Fixed(kTop) + "V" + Fixed(bottom) + "H" +
            Fixed(kWidth - kRight) + "\"/>";
-    if (range) {
+    if (range && scale.high - scale.low == 2 && scale.constant) {
+        svg += "<text x=\"" + Fixed(kLeft - 4) + "\" y=\"" + Fixed((kTop + bottom) / 2 + 4) + "\" class=\"l\">" +
+               NumberText(scale.low + 1) + "</text>";
+    } else if (range) {
         svg += "<text x=\"" + Fixed(kLeft - 4) + "\" y=\"" + Fixed(kTop + 8) + "\" class=\"l\">" + NumberText(scale.high) + "</text>";
         svg += "<text x=\"" + Fixed(kLeft - 4) + "\" y=\"" + Fixed(bottom) + "\" class=\"l\">" + NumberText(scale.low) + "</text>";
     }
