@@ -18,7 +18,7 @@ QEMU_ARM := $(ZEK_EMULATOR_ARM)
 QEMU_I386 := $(ZEK_EMULATOR_I386)
 
 .PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test \
-  module-corpus release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
+  module-corpus report-test release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
   identity identity-sample lint bench bench-quick bench-build clean
 
 all: dist demo
@@ -78,7 +78,7 @@ demo: dist
 # presets), then TEST_PARTS in this order: the checks below, the release's
 # check, and the sample forms of the verification section's targets.
 TEST_PRESETS := $(HOST_TREES)
-TEST_PARTS := reproducible release-check no-build-paths sim-test module-corpus \
+TEST_PARTS := reproducible release-check no-build-paths sim-test module-corpus report-test \
   sweep-sample sweep-sanitize fuzz-regress identity-sample lint
 
 test: build test-sanitize
@@ -117,6 +117,12 @@ sim-test: dist
 module-corpus: dist
 	@echo "== tests: bad module files through zek-sim and zek-demo on every target"
 	@python3 tests/binary/check_module_corpus.py --dist $(DIST) --jobs $(JOBS) --target $(SIM_TARGETS)
+
+# The report page of every example, opened in headless Chromium with the
+# network shut off.  Debian's python3, for its python3-pil.
+report-test: dist
+	@echo "== tests: the examples' report pages in headless Chromium"
+	@/usr/bin/python3 tests/sim/check_report.py --sim $(ZEK_SIM) --out $(BUILD)/report
 
 # --- Release ---------------------------------------------------------------------------
 # The release bundle, made from the deliverables in dist/ and checked:

@@ -116,12 +116,6 @@ int32_t Truncate32(double value)
     return static_cast<int32_t>(signedWhole);
 }
 
-uint16_t WordOfScaled(double value)
-{
-    const double shifted = (value >= 0.0) ? value + 0.5 : value - 0.5;
-    return static_cast<uint16_t>(static_cast<uint32_t>(Truncate32(shifted)) & 0xFFFFu);
-}
-
 double SingleRangeLimit()
 {
     static const double limit = strtod("3.4028237e38", nullptr);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "steps.h"
+
 namespace zekref {
 
 // Rows of the definition table, in table order.
@@ -80,19 +82,36 @@ struct Build {
 
 // The computing part of each arithmetic instruction (after the prologue and
 // the gate).  `dest` is the 32 bits at Dest's address; a word store changes
-// only its low half.
+// only its low half.  Given a StepRecord, each also records its steps.
+void ComputeMUL(const Build &build, Number a, Number b, uint32_t destIsFloat, StatusWords *status,
+                uint32_t *dest, StepRecord *steps);
 void ComputeMUL(const Build &build, Number a, Number b, uint32_t destIsFloat, StatusWords *status,
                 uint32_t *dest);
 void ComputeDIV(const Build &build, Number a, Number b, uint32_t destIsFloat, StatusWords *status,
+                uint32_t *dest, StepRecord *steps);
+void ComputeDIV(const Build &build, Number a, Number b, uint32_t destIsFloat, StatusWords *status,
                 uint32_t *dest);
+void ComputeDDV(uint32_t sourceValue, StatusWords *status, uint16_t *dest, StepRecord *steps);
 void ComputeDDV(uint32_t sourceValue, StatusWords *status, uint16_t *dest);
+void ComputeABS(const Build &build, Number source, uint32_t destIsFloat, StatusWords *status,
+                uint32_t *dest, StepRecord *steps);
 void ComputeABS(const Build &build, Number source, uint32_t destIsFloat, StatusWords *status,
                 uint32_t *dest);
 void ComputeENC(uint32_t sourceValue, StatusWords *status, uint16_t *dest);
 uint16_t ComputeDCD(uint32_t sourceValue);
 void ComputeSCL(const Build &build, Number source, Number rate, Number offset, uint32_t destIsFloat,
-                uint32_t *dest);
-void ComputeSCP(const Build &build, const Number inputs[5], uint32_t destIsFloat, uint32_t *dest);
+                uint32_t *dest, StepRecord *steps = nullptr);
+void ComputeSCP(const Build &build, const Number inputs[5], uint32_t destIsFloat, uint32_t *dest,
+                StepRecord *steps = nullptr);
+
+// The value of a number operand as the steps read it: a single widened, an
+// integer from its low 16 bits, signed.
+double NumberValue(const Build &build, Number n);
+
+// SCP's line through (x0, y0) and (x1, y1) at x, exactly, when every input is
+// an integer below 2^24 in magnitude and x0 != x1: numerator and denominator
+// (positive).  False otherwise.
+bool ScaledExactly(const double inputs[5], int64_t *numerator, int64_t *denominator);
 
 // Independent closed forms, used as a second opinion where the step lists
 // promise one: the integer quotient rounded to nearest with an exact half

@@ -15,6 +15,8 @@ packages=(
   clang-tidy cppcheck        # make lint
   nlohmann-json3-dev         # zek-sim's JSON output (header-only)
   libcli11-dev               # the command lines of zek-sim and zek-demo (header-only)
+  chromium                   # make test opens zek-sim's report pages headless
+  python3-pil                # ... and reads their screenshots
 )
 
 missing=()

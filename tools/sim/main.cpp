@@ -25,6 +25,7 @@
 #include "host/module_version.h"
 #include "tools/sim/run/launcher.h"
 #include "tools/sim/read/program.h"
+#include "tools/sim/report/html_report.h"
 #include "tools/sim/report/report.h"
 #include "tools/sim/run/exit_status.h"
 #include "tools/sim/run/simulator.h"
@@ -44,7 +45,9 @@ std::string Usage()
            "  --cost         count the ARM instructions of every rung and scan (" + TargetList(kArmOnly) + ")\n"
            "  --json         JSON instead of text\n"
            "  --trace        show every rung of every scan\n"
+           "  --explain      show the steps behind each value the arithmetic rungs store\n"
            "  --list         show the module's instruction table\n"
+           "  --report FILE  also write the run as a page of charts, FILE.html\n"
            "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
            "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
            "  --version      show zek-sim's version\n"
@@ -57,6 +60,7 @@ struct Options {
     bool cost = false;
     bool json = false;
     bool trace = false;
+    bool explain = false;
     bool list = false;
     std::string program;    // a path, or "-" for standard input
     std::string displayName; // the program as messages name it
@@ -205,6 +209,9 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
         return RunCostHere(simulator, *host, module, version);
     const std::vector<Event> events = simulator.Run(options.trace);
     const std::vector<Warning> neverRun = simulator.NeverRun();
+    std::string explainErrors;
+    for (const Event &event : events)
+        explainErrors += ExplanationErrors(options.displayName, event.explanations);
     const std::string report = options.json ? JsonReport(events, version, neverRun)
                                             : VersionLine(version) + TextReport(events, simulator.NameWidth());
     fwrite(report.data(), 1, report.size(), stdout);
@@ -216,7 +223,9 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
         for (const Warning &warning : neverRun)
             fprintf(stderr, "%s\n", FormatWarning(options.displayName, warning).c_str());
     }
-    return 0;
+    // A model that disagrees with the module is a fault of the tool or the module.
+    fputs(explainErrors.c_str(), stderr);
+    return explainErrors.empty() ? 0 : kExitRunFailed;
 }
 
 // Lines of a text, for the comparison.
@@ -357,6 +366,9 @@ int RunElsewhere(const Options &options, const Program &program, const std::vect
 
 int main(int argc, char **argv)
 {
+    // --report FILE.html runs the rest of the command line again for its page.
+    if (const int status = HtmlReportCommand(argc, argv); status >= 0)
+        return status;
     Options options;
     CLI::App app("the simulator", "zek-sim");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -367,6 +379,7 @@ int main(int argc, char **argv)
     app.add_flag("--cost", options.cost);
     app.add_flag("--json", options.json);
     app.add_flag("--trace", options.trace);
+    app.add_flag("--explain", options.explain);
     app.add_flag("--list", options.list);
     app.add_option("program", options.program);
     app.allow_extras();
@@ -395,6 +408,8 @@ int main(int argc, char **argv)
         options.launch.passOn.push_back("--trace");
     if (options.list)
         options.launch.passOn.push_back("--list");
+    if (options.explain)
+        options.launch.passOn.push_back("--explain");
 
     if (options.list && !options.program.empty())
         return UsageError("--list shows the module's table and takes no program");
@@ -433,6 +448,8 @@ int main(int argc, char **argv)
             return kExitRunFailed;
         }
         ParseProgram(options.displayName, text, HostDataArea(), &program, &problems);
+        for (Rung &rung : program.rungs)
+            rung.explain = rung.explain || options.explain;
     }
     if (options.compare)
         return Compare(options, program, problems);

@@ -49,14 +49,18 @@ void Parser::ParseLine(int line, const std::string &text)
         Scan();
     else if (keyword == "trace")
         Trace();
+    else if (keyword == "explain")
+        Explain();
     else
         Fail(tokens_[0].column,
              "expected a statement (word, single, file, control, init, mode, deinstall, "
-             "rung, set, toggle, scan or trace), got '" + keyword + "'");
+             "rung, set, toggle, scan, trace or explain), got '" + keyword + "'");
 }
 
 void Parser::Finish()
 {
+    if (explainLine_ != 0)
+        problems_->push_back({explainLine_, 1, "'explain' is not followed by a rung"});
     LayOutData(area_, &program_->data, problems_);
 }
 

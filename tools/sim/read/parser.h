@@ -67,6 +67,7 @@ private:
     void Mode();
     void Deinstall();
     void Trace();
+    void Explain();
     void Set(bool toggle);
     bool AssignmentValues(const DataRef &target, const Token &targetToken, Assignment *assignment);
     void Scan();
@@ -80,6 +81,7 @@ private:
     int line_ = 0;
     std::string statement_;
     bool failed_ = false; // the current line has a problem
+    int explainLine_ = 0; // an 'explain' waits for its rung
 };
 
 } // namespace zeksim

@@ -94,6 +94,7 @@ struct Rung {
     std::vector<OperandSpec> operands;
     Condition condition;
     std::string text;     // the rung as written, without the keyword
+    bool explain = false; // show the steps behind what it stores
 };
 
 // One change of data or status between scans.

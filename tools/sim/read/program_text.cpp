@@ -135,7 +135,7 @@ const std::vector<std::string> &ReservedWords()
 {
     static const std::vector<std::string> words = {
         "word", "single", "file", "control", "init", "mode", "deinstall", "rung", "set", "toggle",
-        "scan", "trace", "if", "not", "at", "true", "false", "on", "off", "inf", "nan",
+        "scan", "trace", "explain", "if", "not", "at", "true", "false", "on", "off", "inf", "nan",
         "flags", "overflow-select", "math-register", "fault", "auto-acquire",
     };
     return words;

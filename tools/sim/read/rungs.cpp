@@ -34,6 +34,8 @@ void Parser::RungLine()
         rung.text += " " + operand.text;
     if (!rung.condition.text.empty())
         rung.text += " if " + rung.condition.text;
+    rung.explain = explainLine_ != 0;
+    explainLine_ = 0;
     program_->rungs.push_back(rung);
 }
 

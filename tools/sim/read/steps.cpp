@@ -71,6 +71,13 @@ void Parser::Trace()
         program_->steps.push_back(step);
 }
 
+// 'explain' makes the next rung show the steps behind what it stores.
+void Parser::Explain()
+{
+    if (ExpectEnd("the end of the line after 'explain'"))
+        explainLine_ = line_;
+}
+
 void Parser::Set(bool toggle)
 {
     Step step = NewStep(StepKind::Set);

@@ -220,6 +220,7 @@ std::string TextReport(const std::vector<Event> &events, size_t nameWidth)
                 ChangeRows(event.changes, nameWidth, "  ", &out);
             }
             MessageRows(event.messages, "  ", &out);
+            ExplanationRows(event.explanations, &out);
             break;
         }
         }
@@ -264,6 +265,8 @@ std::string JsonReport(const std::vector<Event> &events, const std::string &modu
             item["status"] = JsonStatus(event.status);
             item["messages"] = event.messages;
             item["warnings"] = JsonWarnings(event.warnings);
+            if (!event.explanations.empty())
+                item["explanations"] = JsonExplanations(event.explanations);
             if (event.traced) {
                 Json rungs = Json::array();
                 for (const RungRecord &rung : event.rungs)

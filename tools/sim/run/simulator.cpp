@@ -263,10 +263,13 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
     std::vector<Operand> operands;
     for (const OperandSpec &spec : rung.operands)
         operands.push_back(MakeOperand(spec));
+    const CallSnapshot snapshot = Snapshot(index, enable, operands);
     CostMarkBefore();
     host_.CallHandler(bound_[static_cast<size_t>(index)].row, enable ? 1 : 0,
                       static_cast<int32_t>(operands.size()), operands.data());
     CostMarkAfter();
+    if (!rules.usesMathStatus || host_.StatusBlockLent())
+        Reconsider(index, snapshot, warnings);
     if (!enable || !rules.usesMathStatus)
         return;
     // The block as the host sees it: lent by an answered request (the call's
@@ -367,6 +370,8 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                         scan.rungs.push_back(record);
                     }
                 }
+                scan.explanations = std::move(explained_);
+                explained_.clear();
                 scan.changes = Changes(before);
                 scan.status = Status();
                 scan.messages = TakeMessages();

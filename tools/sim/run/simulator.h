@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "src/interface/instruction_rules.h"
 #include "tools/sim/read/program.h"
+#include "tools/sim/run/explain.h"
 
 namespace zeksim {
 
@@ -79,6 +80,7 @@ struct Event {
     int rungsRun = 0;                   // Scan: it ran rungs 1..rungsRun
     std::vector<RungRecord> rungs;
     std::vector<Warning> warnings;      // Scan: those it showed first
+    std::vector<Explanation> explanations; // Scan: the explained rungs' calls
 };
 
 // A message without the newline its binding adds (Linux after, Windows before).
@@ -131,6 +133,18 @@ private:
                      int last, const char *what, std::vector<std::string> *found);
     std::string NamesAt(uint32_t first, uint32_t end) const;
     uint16_t OperandWord(const OperandSpec &spec);
+    // explain.cpp: the reference's view of a call, taken before it, and its
+    // steps checked against the module after it.
+    struct CallSnapshot {
+        int which = -1; // a zekref::Instruction the reference records, or -1
+        std::vector<zekref::Number> inputs;
+        uint32_t destOffset = 0;
+        bool destIsSingle = false;
+        uint32_t destBits = 0;
+        zekref::StatusWords status{};
+    };
+    CallSnapshot Snapshot(int index, bool enable, const std::vector<Operand> &operands);
+    void Reconsider(int index, const CallSnapshot &snapshot, std::vector<Warning> *warnings);
     void Warn(int index, const std::string &kind, const std::string &message,
               std::vector<Warning> *warnings);
 
@@ -143,6 +157,7 @@ private:
     bool mathWritten_ = false;
     int scanNumber_ = 0;
     std::vector<std::string> warned_; // "rung|message" already reported
+    std::vector<Explanation> explained_; // this scan's, so far
 };
 
 } // namespace zeksim

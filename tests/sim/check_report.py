@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Opens the report page of every example in headless Chromium.
+
+For each examples/<name>.sim: writes its page with zek-sim --report, runs
+the same program with --json, then, with the network shut off (a new network
+namespace, where unshare can make one), has Chromium dump the page's DOM and
+take a screenshot.  Checks that
+  - the page refers to nothing outside itself;
+  - every series the page draws carries the values of the JSON run, and every
+    value that changed has its series;
+  - Chromium logged no script error;
+  - the screenshot is not blank and shows the charts' strokes.
+Screenshots and pages stay in the output directory (build/report).
+"""
+import argparse
+import html.parser
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                  "--hide-scrollbars", "--enable-logging=stderr", "--v=0", "--window-size=800,2400"]
+SERIES_BLUE = (0x15, 0x65, 0xC0)
+
+
+def number(text):
+    return float(text) if text not in ("nan", "inf", "-inf") else float(text)
+
+
+def expected_series(run):
+    """(name, kind) -> (xs, ys), read from the run's JSON as the page should draw it."""
+    series = {}
+
+    def add(name, kind, x, y):
+        xs, ys = series.setdefault((name, kind), ([], []))
+        xs.append(float(x))
+        ys.append(float(y))
+
+    for event in run["events"]:
+        if event["event"] != "scan":
+            continue
+        scan = event["scan"]
+        for change in event["changes"]:
+            if "statusBits" in change:
+                for bit in ("enable", "done", "error", "found"):
+                    on = bit in change["statusBits"]
+                    if on or (change["name"] + "." + bit, "bit") in series:
+                        add(change["name"] + "." + bit, "bit", scan, 1 if on else 0)
+                continue
+            value = change["value"]
+            add(change["name"], change["type"], scan, number(value) if isinstance(value, str) else value)
+        for toggled in event["toggled"]:
+            name, _, value = toggled.rpartition("=")
+            add(name, "bit", scan, int(value))
+        status = event["status"]
+        for letter, flag in zip("CVZS", status["flags"]):
+            add(letter, "flag", scan, 0 if flag == "-" else 1)
+        add("fault", "flag", scan, 1 if status["fault"] else 0)
+        add("math register", "math", scan, status["mathRegister"]["value"])
+    return series
+
+
+class SeriesReader(html.parser.HTMLParser):
+    """Collects the data attributes of the page's series and its outside references."""
+
+    def __init__(self):
+        super().__init__()
+        self.series = {}
+        self.outside = []
+        self.polylines = 0
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "polyline" and attrs.get("points", "").count(",") >= 2:
+            self.polylines += 1
+        for key in ("src", "href"):
+            if key in attrs and not attrs[key].startswith("#"):
+                self.outside.append(f"<{tag} {key}={attrs[key]}>")
+        if "data-name" in attrs:
+            xs = [number(v) for v in attrs["data-x"].split()]
+            ys = [number(v) for v in attrs["data-y"].split()]
+            self.series[(attrs["data-name"], attrs["data-kind"])] = (xs, ys)
+
+
+def screenshot_counts(path):
+    """(pixels, pixels not white, pixels of the series' colour) of a screenshot."""
+    with Image.open(path) as picture:
+        colours = picture.convert("RGB").getcolors(1 << 24)
+    total = sum(count for count, _ in colours)
+    white = sum(count for count, colour in colours if colour == (255, 255, 255))
+    blue = sum(count for count, colour in colours if colour == SERIES_BLUE)
+    return total, total - white, blue
+
+
+def chromium(command, page, extra, profile):
+    isolate = ["unshare", "-n"] if shutil.which("unshare") and subprocess.run(
+        ["unshare", "-n", "true"], capture_output=True).returncode == 0 else []
+    proxy = [] if isolate else ["--proxy-server=127.0.0.1:9", "--host-resolver-rules=MAP * ~NOTFOUND"]
+    result = subprocess.run(isolate + [command, *CHROMIUM_FLAGS, *proxy, f"--user-data-dir={profile}", *extra,
+                                       "file://" + page], capture_output=True, text=True, timeout=120)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--module")
+    parser.add_argument("--chromium", default="chromium")
+    parser.add_argument("--out", default=os.path.join(ROOT, "build", "report"))
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    module = ["--module", args.module] if args.module else []
+    examples = sorted(n[:-4] for n in os.listdir(os.path.join(ROOT, "examples")) if n.endswith(".sim"))
+    failures = []
+    for name in examples:
+        program = os.path.join(ROOT, "examples", name + ".sim")
+        page = os.path.abspath(os.path.join(args.out, name + ".html"))
+        shot = os.path.join(args.out, name + ".png")
+        started = time.monotonic()
+        made = subprocess.run([args.sim, *module, "--report", page, program], capture_output=True, text=True)
+        took = time.monotonic() - started
+        run = subprocess.run([args.sim, *module, "--json", program], capture_output=True, text=True)
+        if made.returncode != 0 or run.returncode != 0:
+            failures.append(f"{name}: zek-sim failed: {made.stderr}{run.stderr}")
+            continue
+        with tempfile.TemporaryDirectory() as profile:
+            dom = chromium(args.chromium, page, ["--dump-dom"], profile)
+        with tempfile.TemporaryDirectory() as profile:
+            picture = chromium(args.chromium, page, [f"--screenshot={shot}"], profile)
+        problems = []
+        for log in (dom.stderr, picture.stderr):
+            problems += [line for line in log.splitlines() if "CONSOLE" in line or "Uncaught" in line]
+        reader = SeriesReader()
+        reader.feed(dom.stdout)
+        problems += [f"refers outside the page: {ref}" for ref in reader.outside]
+        want = expected_series(json.loads(run.stdout))
+        for key, values in want.items():
+            if reader.series.get(key) != values:
+                problems.append(f"series {key}: page {reader.series.get(key)}, run {values}")
+        problems += [f"series {key} is not in the run" for key in reader.series if key not in want]
+        if reader.polylines == 0:
+            problems.append("no chart line is drawn")
+        if not os.path.exists(shot):
+            problems.append(f"no screenshot: {picture.stderr[-300:]}")
+        else:
+            total, inked, blue = screenshot_counts(shot)
+            if inked < total // 50:
+                problems.append(f"the screenshot is nearly blank ({inked} pixels not white)")
+            if blue < 200:
+                problems.append(f"the screenshot shows no chart strokes ({blue} pixels of the series' colour)")
+        size = os.path.getsize(page)
+        print(f"{name}: {size} bytes, written in {took * 1000:.0f} ms, {len(reader.series)} series, "
+              f"{'ok' if not problems else 'FAILED'}")
+        failures += [f"{name}: {problem}" for problem in problems]
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    print(f"{len(examples)} report pages checked, {len(failures)} problems")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,40 @@
+// The report page: one self-contained HTML file (no script, no external
+// style or font) with the program, its marks, and the run's charts.
+#ifndef ZEK_SIM_HTML_PAGE_H
+#define ZEK_SIM_HTML_PAGE_H
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zeksim {
+
+// Something to show at a line of the program: a warning, a failed check.
+struct Mark {
+    int line = 0;
+    std::string kind;    // "warning", "error", or a checker's own word
+    std::string message;
+};
+
+struct PageInput {
+    std::string programName;
+    std::string programText;
+    std::string moduleFile;  // the deliverable's file name
+    std::string target;      // or the targets compared
+    std::string date;        // of the run, UTC
+    nlohmann::ordered_json run;  // the run's JSON output (with "compare" when compared)
+    nlohmann::ordered_json cost; // the --cost JSON output, or null
+    std::vector<Mark> marks;     // besides those the run's JSON carries
+};
+
+// The marks a run's JSON carries: its warnings, explanations that disagree
+// with the module, and any entry of a top-level "marks" list
+// ({"line", "kind", "message"}), where other checks put theirs.
+std::vector<Mark> MarksOf(const nlohmann::ordered_json &run);
+
+std::string HtmlPage(const PageInput &input);
+
+} // namespace zeksim
+
+#endif
