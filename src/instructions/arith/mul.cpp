@@ -2,7 +2,9 @@
 //
 // Sources: 16-bit integers or singles, in any mix, widened to double; the
 //   product is formed in double (exact for every pair of sources).  Two
-//   integer sources multiply in 32-bit integers instead, to the same result.
+//   integer sources multiply in 32-bit integers instead, other finite sources
+//   in 64-bit integers from their significands, to the same results; only
+//   infinities and NaNs take the double steps.
 // Single Dest: the product rounded to the nearest single; beyond the
 //   single-range limit it becomes an infinity and sets V and the fault bit.
 //   Z and S describe the double product (a NaN sets neither).
@@ -16,6 +18,93 @@
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 #include "arith_status.h"
+#include "exact_operands.h"
+
+// The single-range limit's significand, 53 bits with the leading one at bit
+// 52 (its exponent is 128).
+constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026DCFC0ull;
+
+// Integer Dest, from the product truncated to 32 bits.
+static void StoreWordProduct(const MathStatusWords *status, const Operand *dest, int32_t whole)
+{
+    uint16_t stored = LowWord(whole);
+    if (BeyondWordRange(whole)) {
+        ReportOverflow(status);
+        LoadMathRegister(status, LowWord(whole), HighWord(whole));
+        if (!WrapSelected(status))
+            stored = whole > 0 ? LowWord(kWordMax) : LowWord(kWordMin);
+    }
+    StoreWord(dest, stored);
+
+    // From the stored word, so a wrapped result takes the sign it shows.
+    if (stored == 0)
+        SetFlags(status, kFlagZero);
+    else if ((stored & kWordSignBit) != 0)
+        SetFlags(status, kFlagSign);
+}
+
+// The double steps, for a source that is an infinity or a NaN.
+static void MultiplyInDouble(const MathStatusWords *status, const Operand *srcA, const Operand *srcB,
+                             const Operand *dest)
+{
+    const double product = OperandNumber(srcA) * OperandNumber(srcB);
+    if (!OperandIsFloat(dest)) {
+        StoreWordProduct(status, dest, TruncateToInt32(product));
+        return;
+    }
+    if (BeyondSingleRange(product))
+        ReportOverflow(status);
+    // From the double: a product that underflows to a stored 0.0 is not zero.
+    if (DoubleIsZero(product))
+        SetFlags(status, kFlagZero);
+    else if (DoubleIsNegative(product))
+        SetFlags(status, kFlagSign);
+    StoreSingle(dest, product);
+}
+
+// Finite sources, at least one a single.  Their significands lie in
+// [2^23, 2^24), so their product P lies in [2^46, 2^48): the 64-bit integer
+// holds it exactly, as the double does (48 bits, exponents far inside the
+// double's range), and P x 2^(exponent A + exponent B) is the double product
+// itself.  So each test on the double reads as a test on P and its exponent,
+// and rounding P once gives what rounding the double gives:
+// - the single Dest is P rounded once to single (SingleBitsOfParts);
+// - the double is never zero and is negative exactly when the signs differ;
+// - beyond the limit L: at exponent 128 P against L's significand, above it
+//   always, below it never;
+// - the integer conversion truncates P's shifted value, or meets a limit from
+//   2^31 on.
+static void MultiplyFinite(const MathStatusWords *status, const ExactOperand &a, const ExactOperand &b,
+                           const Operand *dest)
+{
+    const uint32_t sign = a.sign ^ b.sign;
+    const uint64_t product = static_cast<uint64_t>(a.significand) * b.significand;
+    const int high = static_cast<int>(product >> 47); // 1 when the leading one is at bit 47
+    // The product lies in [2^exponent, 2^(exponent + 1)).
+    const int exponent = a.exponent + b.exponent + 46 + high;
+
+    if (OperandIsFloat(dest)) {
+        if (exponent > 128 || (exponent == 128 && product << (6 - high) > kSingleLimitSignificand))
+            ReportOverflow(status);
+        if (sign != 0)
+            SetFlags(status, kFlagSign);
+        const uint64_t aligned = product << (17 - high); // the leading one at bit 63
+        StoreSingleBits(dest, SingleBitsOfParts(sign, static_cast<uint32_t>(aligned >> 32), exponent,
+                                                static_cast<uint32_t>(aligned) != 0));
+        return;
+    }
+
+    int32_t whole;
+    if (exponent < 0) {
+        whole = 0;
+    } else if (exponent >= 31) {
+        whole = sign != 0 ? INT32_MIN : INT32_MAX;
+    } else {
+        const uint32_t magnitude = static_cast<uint32_t>(product >> (46 + high - exponent));
+        whole = static_cast<int32_t>(sign != 0 ? 0u - magnitude : magnitude);
+    }
+    StoreWordProduct(status, dest, whole);
+}
 
 int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)
 {
@@ -29,50 +118,38 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
 
     // Integer sources: the product of two 16-bit integers (at most 2^30) is
     // exact in 32 bits, as it is in double, so no floating-point call is made.
-    const bool integerSources = !OperandIsFloat(srcA) && !OperandIsFloat(srcB);
-
-    if (OperandIsFloat(dest)) {
-        if (integerSources) {
-            const int32_t wordA = OperandWord(srcA);
-            const int32_t wordB = OperandWord(srcB);
-            const int32_t product = wordA * wordB;
-            if (product == 0)
-                SetFlags(&status, kFlagZero);
-            else if (product < 0)
-                SetFlags(&status, kFlagSign);
-            // Zero times a negative number is -0.0 in double.
-            const uint32_t zeroSign = product == 0 && (wordA < 0) != (wordB < 0) ? kSingleSignBit : 0u;
-            StoreSingleBits(dest, SingleBitsFromInteger(product) | zeroSign);
+    if (!OperandIsFloat(srcA) && !OperandIsFloat(srcB)) {
+        const int32_t wordA = OperandWord(srcA);
+        const int32_t wordB = OperandWord(srcB);
+        const int32_t product = wordA * wordB;
+        if (!OperandIsFloat(dest)) {
+            StoreWordProduct(&status, dest, product);
             return kHandlerDone;
         }
-        const double product = OperandNumber(srcA) * OperandNumber(srcB);
-        if (BeyondSingleRange(product))
-            ReportOverflow(&status);
-        // From the double: a product that underflows to a stored 0.0 is not zero.
-        if (DoubleIsZero(product))
+        if (product == 0)
             SetFlags(&status, kFlagZero);
-        else if (DoubleIsNegative(product))
+        else if (product < 0)
             SetFlags(&status, kFlagSign);
-        StoreSingle(dest, product);
+        // Zero times a negative number is -0.0 in double.
+        const uint32_t zeroSign = product == 0 && (wordA < 0) != (wordB < 0) ? kSingleSignBit : 0u;
+        StoreSingleBits(dest, SingleBitsFromInteger(product) | zeroSign);
         return kHandlerDone;
     }
 
-    const int32_t whole = integerSources
-        ? OperandWord(srcA) * OperandWord(srcB)
-        : TruncateToInt32(OperandNumber(srcA) * OperandNumber(srcB));
-    uint16_t stored = LowWord(whole);
-    if (BeyondWordRange(whole)) {
-        ReportOverflow(&status);
-        LoadMathRegister(&status, LowWord(whole), HighWord(whole));
-        if (!WrapSelected(&status))
-            stored = whole > 0 ? LowWord(kWordMax) : LowWord(kWordMin);
+    const ExactOperand a = ExactOperandOf(srcA);
+    const ExactOperand b = ExactOperandOf(srcB);
+    if (a.kind == kExactSpecial || b.kind == kExactSpecial) {
+        MultiplyInDouble(&status, srcA, srcB, dest);
+    } else if (a.kind == kExactZero || b.kind == kExactZero) {
+        // The double product is a zero, its sign the sources' signs combined.
+        if (OperandIsFloat(dest)) {
+            SetFlags(&status, kFlagZero);
+            StoreSingleBits(dest, a.sign ^ b.sign);
+        } else {
+            StoreWordProduct(&status, dest, 0);
+        }
+    } else {
+        MultiplyFinite(&status, a, b, dest);
     }
-    StoreWord(dest, stored);
-
-    // From the stored word, so a wrapped result takes the sign it shows.
-    if (stored == 0)
-        SetFlags(&status, kFlagZero);
-    else if ((stored & kWordSignBit) != 0)
-        SetFlags(&status, kFlagSign);
     return kHandlerDone;
 }
