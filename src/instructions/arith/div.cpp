@@ -62,7 +62,7 @@ static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest
 }
 
 // The double steps, for what the integer forms below leave to them.
-static void DivideInDouble(const MathStatusWords *status, const Operand *srcA, const Operand *srcB,
+[[gnu::noinline]] static void DivideInDouble(const MathStatusWords *status, const Operand *srcA, const Operand *srcB,
                            const Operand *dest)
 {
     const double dividend = OperandNumber(srcA);
@@ -218,6 +218,39 @@ static void DivideIntoWord(const MathStatusWords *status, const ExactOperand &a,
     StoreWordQuotient(status, dest, truncated, remainder, roundStep);
 }
 
+// Every call with a single source, apart from the handler so that its
+// integer path stays short.
+[[gnu::noinline]] static void DivideWithSingles(uint16_t *block, const Operand *operands)
+{
+    const MathStatusWords statusWords = MathStatusWordsOf(block);
+    const MathStatusWords *status = &statusWords;
+    const Operand *srcA = &operands[DivOperands::kSourceA];
+    const Operand *srcB = &operands[DivOperands::kSourceB];
+    const Operand *dest = &operands[DivOperands::kDest];
+
+    if (OperandIsInfinityOrNaN(srcA) || OperandIsInfinityOrNaN(srcB)) {
+        DivideInDouble(status, srcA, srcB, dest);
+        return;
+    }
+    const ExactOperand a = ExactOperandOf(srcA);
+    const ExactOperand b = ExactOperandOf(srcB);
+    if (b.significand == 0) {
+        StoreDivisionByZero(status, dest);
+    } else if (a.significand == 0) {
+        // The double quotient is a zero, truncating to 0 with remainder 0.
+        if (OperandIsFloat(dest)) {
+            SetFlags(status, kFlagZero);
+            StoreSingleBits(dest, a.sign ^ b.sign);
+        } else {
+            StoreWordQuotient(status, dest, 0, 0, 0);
+        }
+    } else if (OperandIsFloat(dest)) {
+        DivideIntoSingle(status, a, b, srcA, srcB, dest);
+    } else {
+        DivideIntoWord(status, a, b, srcA, srcB, dest);
+    }
+}
+
 int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand *operands)
 {
     MathStatusWords status;
@@ -256,24 +289,6 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         return kHandlerDone;
     }
 
-    const ExactOperand a = ExactOperandOf(srcA);
-    const ExactOperand b = ExactOperandOf(srcB);
-    if (a.kind == kExactSpecial || b.kind == kExactSpecial) {
-        DivideInDouble(&status, srcA, srcB, dest);
-    } else if (b.kind == kExactZero) {
-        StoreDivisionByZero(&status, dest);
-    } else if (a.kind == kExactZero) {
-        // The double quotient is a zero, truncating to 0 with remainder 0.
-        if (OperandIsFloat(dest)) {
-            SetFlags(&status, kFlagZero);
-            StoreSingleBits(dest, a.sign ^ b.sign);
-        } else {
-            StoreWordQuotient(&status, dest, 0, 0, 0);
-        }
-    } else if (OperandIsFloat(dest)) {
-        DivideIntoSingle(&status, a, b, srcA, srcB, dest);
-    } else {
-        DivideIntoWord(&status, a, b, srcA, srcB, dest);
-    }
+    DivideWithSingles(status.block, operands);
     return kHandlerDone;
 }

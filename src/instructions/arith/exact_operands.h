@@ -12,32 +12,32 @@
 
 #include "../number_forms.h"
 
-enum ExactKind : uint8_t {
-    kExactZero,    // either sign for a single, + for the integer 0
-    kExactFinite,  // sign x significand x 2^exponent
-    kExactSpecial, // an infinity or a NaN: the double steps handle these
-};
-
+// sign x significand x 2^exponent; a zero has significand 0.
 struct ExactOperand {
     uint32_t sign;        // 0 or kSingleSignBit
-    uint32_t significand; // in [2^23, 2^24)
+    uint32_t significand; // in [2^23, 2^24), or 0
     int32_t exponent;
-    ExactKind kind;
 };
 
 constexpr uint32_t kSingleFractionBits = 0x007FFFFFu;
 constexpr uint32_t kSingleLeadingOne = 0x00800000u;
 
+// An infinity or a NaN: the double steps handle these.
+static inline bool OperandIsInfinityOrNaN(const Operand *operand)
+{
+    return OperandIsFloat(operand) && (operand->value & kSingleInfinityBits) == kSingleInfinityBits;
+}
+
+// A source that is not an infinity or a NaN.
 [[gnu::always_inline]] static inline ExactOperand ExactOperandOf(const Operand *operand)
 {
     ExactOperand exact;
     if (!OperandIsFloat(operand)) {
         const int32_t word = OperandWord(operand);
+        const uint32_t magnitude = Magnitude(word);
+        const int shift = __builtin_clz(magnitude | 1u) - 8; // 8 or more: |word| <= 2^15
         exact.sign = word < 0 ? kSingleSignBit : 0u;
-        exact.kind = word == 0 ? kExactZero : kExactFinite;
-        const uint32_t magnitude = Magnitude(word) | 1u; // | 1: clz of 0 is undefined
-        const int shift = __builtin_clz(magnitude) - 8;    // 8 or more: |word| <= 2^15
-        exact.significand = Magnitude(word) << shift;
+        exact.significand = magnitude << shift;
         exact.exponent = -shift;
         return exact;
     }
@@ -45,16 +45,11 @@ constexpr uint32_t kSingleLeadingOne = 0x00800000u;
     const uint32_t field = bits >> 23 & 0xFFu;
     const uint32_t fraction = bits & kSingleFractionBits;
     exact.sign = bits & kSingleSignBit;
-    exact.kind = kExactFinite;
-    if (field == 0xFFu) {
-        exact.kind = kExactSpecial;
-    } else if (field != 0) {
+    if (field != 0) {
         exact.significand = fraction | kSingleLeadingOne;
         exact.exponent = static_cast<int32_t>(field) - 150;
-    } else if (fraction == 0) {
-        exact.kind = kExactZero;
     } else {
-        const int shift = __builtin_clz(fraction) - 8; // a subnormal: 2^-149 units
+        const int shift = __builtin_clz(fraction | 1u) - 8; // a subnormal: 2^-149 units
         exact.significand = fraction << shift;
         exact.exponent = -149 - shift;
     }

@@ -25,7 +25,7 @@
 constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026DCFC0ull;
 
 // Integer Dest, from the product truncated to 32 bits.
-static void StoreWordProduct(const MathStatusWords *status, const Operand *dest, int32_t whole)
+[[gnu::always_inline]] static inline void StoreWordProduct(const MathStatusWords *status, const Operand *dest, int32_t whole)
 {
     uint16_t stored = LowWord(whole);
     if (BeyondWordRange(whole)) {
@@ -44,7 +44,7 @@ static void StoreWordProduct(const MathStatusWords *status, const Operand *dest,
 }
 
 // The double steps, for a source that is an infinity or a NaN.
-static void MultiplyInDouble(const MathStatusWords *status, const Operand *srcA, const Operand *srcB,
+[[gnu::noinline]] static void MultiplyInDouble(const MathStatusWords *status, const Operand *srcA, const Operand *srcB,
                              const Operand *dest)
 {
     const double product = OperandNumber(srcA) * OperandNumber(srcB);
@@ -62,7 +62,7 @@ static void MultiplyInDouble(const MathStatusWords *status, const Operand *srcA,
     StoreSingle(dest, product);
 }
 
-// Finite sources, at least one a single.  Their significands lie in
+// Finite nonzero sources, at least one a single.  Their significands lie in
 // [2^23, 2^24), so their product P lies in [2^46, 2^48): the 64-bit integer
 // holds it exactly, as the double does (48 bits, exponents far inside the
 // double's range), and P x 2^(exponent A + exponent B) is the double product
@@ -74,23 +74,28 @@ static void MultiplyInDouble(const MathStatusWords *status, const Operand *srcA,
 //   always, below it never;
 // - the integer conversion truncates P's shifted value, or meets a limit from
 //   2^31 on.
-static void MultiplyFinite(const MathStatusWords *status, const ExactOperand &a, const ExactOperand &b,
-                           const Operand *dest)
+// P is formed with both significands shifted up by 8, so that its high word
+// holds the leading bits and 32-bit shifts suffice.
+[[gnu::always_inline]] static inline void MultiplyFinite(const MathStatusWords *status, const ExactOperand &a,
+                                                         const ExactOperand &b, const Operand *dest)
 {
     const uint32_t sign = a.sign ^ b.sign;
-    const uint64_t product = static_cast<uint64_t>(a.significand) * b.significand;
-    const int high = static_cast<int>(product >> 47); // 1 when the leading one is at bit 47
+    const uint64_t product = static_cast<uint64_t>(a.significand << 8) * (b.significand << 8);
+    const uint32_t highWord = static_cast<uint32_t>(product >> 32); // in [2^30, 2^32)
+    const uint32_t lowWord = static_cast<uint32_t>(product);
+    const int high = static_cast<int>(highWord >> 31); // 1 when the leading one is at bit 63
     // The product lies in [2^exponent, 2^(exponent + 1)).
     const int exponent = a.exponent + b.exponent + 46 + high;
 
     if (OperandIsFloat(dest)) {
-        if (exponent > 128 || (exponent == 128 && product << (6 - high) > kSingleLimitSignificand))
+        if (exponent > 128 || (exponent == 128 && product >> (10 + high) > kSingleLimitSignificand))
             ReportOverflow(status);
         if (sign != 0)
             SetFlags(status, kFlagSign);
-        const uint64_t aligned = product << (17 - high); // the leading one at bit 63
-        StoreSingleBits(dest, SingleBitsOfParts(sign, static_cast<uint32_t>(aligned >> 32), exponent,
-                                                static_cast<uint32_t>(aligned) != 0));
+        // The leading 32 bits, and whether any bit below them is set.
+        const uint32_t leading = high != 0 ? highWord : highWord << 1 | lowWord >> 31;
+        const uint32_t below = high != 0 ? lowWord : lowWord << 1;
+        StoreSingleBits(dest, SingleBitsOfParts(sign, leading, exponent, below != 0));
         return;
     }
 
@@ -100,10 +105,52 @@ static void MultiplyFinite(const MathStatusWords *status, const ExactOperand &a,
     } else if (exponent >= 31) {
         whole = sign != 0 ? INT32_MIN : INT32_MAX;
     } else {
-        const uint32_t magnitude = static_cast<uint32_t>(product >> (46 + high - exponent));
+        // At most 31 integer bits: all of them in the high word.
+        const uint32_t magnitude = highWord >> (30 + high - exponent);
         whole = static_cast<int32_t>(sign != 0 ? 0u - magnitude : magnitude);
     }
     StoreWordProduct(status, dest, whole);
+}
+
+// Every call but integer sources into an integer Dest, apart from the
+// handler so that its common path stays short.
+[[gnu::noinline]] static void MultiplyWithSingles(uint16_t *block, const Operand *operands)
+{
+    const MathStatusWords statusWords = MathStatusWordsOf(block);
+    const MathStatusWords *status = &statusWords;
+    const Operand *srcA = &operands[MulOperands::kSourceA];
+    const Operand *srcB = &operands[MulOperands::kSourceB];
+    const Operand *dest = &operands[MulOperands::kDest];
+
+    if (!OperandIsFloat(srcA) && !OperandIsFloat(srcB)) {
+        // Integer sources into a single: the 32-bit product, exact.
+        const int32_t wordA = OperandWord(srcA);
+        const int32_t wordB = OperandWord(srcB);
+        const int32_t product = wordA * wordB;
+        if (product == 0)
+            SetFlags(status, kFlagZero);
+        else if (product < 0)
+            SetFlags(status, kFlagSign);
+        // Zero times a negative number is -0.0 in double.
+        const uint32_t zeroSign = product == 0 && (wordA < 0) != (wordB < 0) ? kSingleSignBit : 0u;
+        StoreSingleBits(dest, SingleBitsFromInteger(product) | zeroSign);
+        return;
+    }
+    if (OperandIsInfinityOrNaN(srcA) || OperandIsInfinityOrNaN(srcB)) {
+        MultiplyInDouble(status, srcA, srcB, dest);
+        return;
+    }
+    const ExactOperand a = ExactOperandOf(srcA);
+    const ExactOperand b = ExactOperandOf(srcB);
+    if (a.significand != 0 && b.significand != 0) {
+        MultiplyFinite(status, a, b, dest);
+    } else if (OperandIsFloat(dest)) {
+        // The double product is a zero, its sign the sources' signs combined.
+        SetFlags(status, kFlagZero);
+        StoreSingleBits(dest, a.sign ^ b.sign);
+    } else {
+        StoreWordProduct(status, dest, 0);
+    }
 }
 
 int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)
@@ -118,38 +165,10 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
 
     // Integer sources: the product of two 16-bit integers (at most 2^30) is
     // exact in 32 bits, as it is in double, so no floating-point call is made.
-    if (!OperandIsFloat(srcA) && !OperandIsFloat(srcB)) {
-        const int32_t wordA = OperandWord(srcA);
-        const int32_t wordB = OperandWord(srcB);
-        const int32_t product = wordA * wordB;
-        if (!OperandIsFloat(dest)) {
-            StoreWordProduct(&status, dest, product);
-            return kHandlerDone;
-        }
-        if (product == 0)
-            SetFlags(&status, kFlagZero);
-        else if (product < 0)
-            SetFlags(&status, kFlagSign);
-        // Zero times a negative number is -0.0 in double.
-        const uint32_t zeroSign = product == 0 && (wordA < 0) != (wordB < 0) ? kSingleSignBit : 0u;
-        StoreSingleBits(dest, SingleBitsFromInteger(product) | zeroSign);
+    if (!OperandIsFloat(srcA) && !OperandIsFloat(srcB) && !OperandIsFloat(dest)) {
+        StoreWordProduct(&status, dest, OperandWord(srcA) * OperandWord(srcB));
         return kHandlerDone;
     }
-
-    const ExactOperand a = ExactOperandOf(srcA);
-    const ExactOperand b = ExactOperandOf(srcB);
-    if (a.kind == kExactSpecial || b.kind == kExactSpecial) {
-        MultiplyInDouble(&status, srcA, srcB, dest);
-    } else if (a.kind == kExactZero || b.kind == kExactZero) {
-        // The double product is a zero, its sign the sources' signs combined.
-        if (OperandIsFloat(dest)) {
-            SetFlags(&status, kFlagZero);
-            StoreSingleBits(dest, a.sign ^ b.sign);
-        } else {
-            StoreWordProduct(&status, dest, 0);
-        }
-    } else {
-        MultiplyFinite(&status, a, b, dest);
-    }
+    MultiplyWithSingles(status.block, operands);
     return kHandlerDone;
 }
