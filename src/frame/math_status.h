@@ -42,7 +42,7 @@ static inline MathStatusWords MathStatusWordsOf(uint16_t *block)
 
 // The block while the module holds it, else null: the gate's test on every
 // call, read inline.
-extern uint16_t *heldStatusBlock;
+extern __attribute__((visibility("hidden"))) uint16_t *heldStatusBlock;
 
 // The gate where no block is held: the block once fetched (when the module
 // may fetch it), else null.

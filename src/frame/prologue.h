@@ -10,7 +10,7 @@
 
 static inline bool InstructionMayRun(int32_t enable, int32_t operandCount, int32_t tableCount)
 {
-    return enable != 0 && operandCount == tableCount;
+    return !(enable == 0 || operandCount != tableCount);
 }
 
 // True when the instruction computes; the flags word then has bits 0-3 clear.

@@ -62,9 +62,11 @@ static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest
 }
 
 // The double steps, for what the integer forms below leave to them.
-[[gnu::noinline]] static void DivideInDouble(const MathStatusWords *status, const Operand *srcA, const Operand *srcB,
-                           const Operand *dest)
+[[gnu::noinline]] static void DivideInDouble(uint16_t *block, const Operand *srcA, const Operand *srcB,
+                                             const Operand *dest)
 {
+    const MathStatusWords statusWords = MathStatusWordsOf(block);
+    const MathStatusWords *status = &statusWords;
     const double dividend = OperandNumber(srcA);
     const double divisor = OperandNumber(srcB);
 
@@ -138,7 +140,7 @@ static void DivideIntoSingle(const MathStatusWords *status, const ExactOperand &
     // Now 1 <= numerator / denominator < 2: the quotient lies in
     // [2^exponent, 2^(exponent + 1)).
     if (exponent == 128) {
-        DivideInDouble(status, srcA, srcB, dest);
+        DivideInDouble(status->block, srcA, srcB, dest);
         return;
     }
     const uint32_t sign = a.sign ^ b.sign;
@@ -179,7 +181,7 @@ static void DivideIntoWord(const MathStatusWords *status, const ExactOperand &a,
 {
     const int shift = a.exponent - b.exponent;
     if (shift > 16) {
-        DivideInDouble(status, srcA, srcB, dest);
+        DivideInDouble(status->block, srcA, srcB, dest);
         return;
     }
     // The truncated quotient's magnitude, and the remainder's as rest x 2^restExponent.
@@ -229,7 +231,7 @@ static void DivideIntoWord(const MathStatusWords *status, const ExactOperand &a,
     const Operand *dest = &operands[DivOperands::kDest];
 
     if (OperandIsInfinityOrNaN(srcA) || OperandIsInfinityOrNaN(srcB)) {
-        DivideInDouble(status, srcA, srcB, dest);
+        DivideInDouble(status->block, srcA, srcB, dest);
         return;
     }
     const ExactOperand a = ExactOperandOf(srcA);

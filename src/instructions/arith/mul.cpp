@@ -44,9 +44,11 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
 }
 
 // The double steps, for a source that is an infinity or a NaN.
-[[gnu::noinline]] static void MultiplyInDouble(const MathStatusWords *status, const Operand *srcA, const Operand *srcB,
-                             const Operand *dest)
+[[gnu::noinline]] static void MultiplyInDouble(uint16_t *block, const Operand *srcA, const Operand *srcB,
+                                               const Operand *dest)
 {
+    const MathStatusWords statusWords = MathStatusWordsOf(block);
+    const MathStatusWords *status = &statusWords;
     const double product = OperandNumber(srcA) * OperandNumber(srcB);
     if (!OperandIsFloat(dest)) {
         StoreWordProduct(status, dest, TruncateToInt32(product));
@@ -137,7 +139,7 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
         return;
     }
     if (OperandIsInfinityOrNaN(srcA) || OperandIsInfinityOrNaN(srcB)) {
-        MultiplyInDouble(status, srcA, srcB, dest);
+        MultiplyInDouble(block, srcA, srcB, dest);
         return;
     }
     const ExactOperand a = ExactOperandOf(srcA);
