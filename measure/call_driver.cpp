@@ -8,9 +8,11 @@
 //   zek-count MODULE FLOOR TARGET --main [--calls N]
 //   zek-count MODULE FLOOR TARGET --covering FAMILY
 //   zek-count MODULE FLOOR TARGET --integer-only
+//   zek-count MODULE FLOOR TARGET --exact-singles
 //   zek-count MODULE FLOOR TARGET --families
 //       call the main paths N times each (default 1), every input of a
-//       covering set once, or every path with integer sources once; each
+//       covering set once, every path with integer sources once, or every
+//       MUL and DIV path with single sources that computes in integers; each
 //       call is listed on stdout as "call PATH | OPERANDS" before it is
 //       made; or list the covering families.
 //   zek-count MODULE FLOOR TARGET --peer PEER MODE...
@@ -209,6 +211,10 @@ int main(int argc, char **argv)
     }
     if (mode == "--covering" && argc >= next + 2) {
         RunPaths(&paths, peer, PeerPaths(peer, zekpaths::CoveringSet(paths.host, argv[next + 1])), 1, false);
+        Finish();
+    }
+    if (mode == "--exact-singles") {
+        RunPaths(&paths, peer, PeerPaths(peer, zekpaths::ExactSinglePaths(paths.host)), 1, false);
         Finish();
     }
     if (mode == "--integer-only") {
