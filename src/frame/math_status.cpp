@@ -1,5 +1,7 @@
 #include "math_status.h"
 
+#include "prologue.h"
+
 #include "binding.h"
 #include "host_link.h"
 #include "module_name.h"
@@ -113,4 +115,11 @@ uint16_t *AcquireStatusBlockAtGate()
     if (SetMathStatPtrs() != kResultOk)
         return nullptr;
     return statusBlock;
+}
+
+int32_t FetchStatusBlockAndRun(GatedHandler handler, int32_t enable, int32_t operandCount, Operand *operands)
+{
+    if (AcquireStatusBlockAtGate() == nullptr)
+        return kHandlerDone;
+    return handler(enable, operandCount, operands);
 }

@@ -52,7 +52,7 @@ uint16_t *AcquireStatusBlockAtGate();
 static inline bool PassMathStatusGate(MathStatusWords *words)
 {
     uint16_t *block = heldStatusBlock;
-    if (block == nullptr) {
+    if (__builtin_expect(block == nullptr, 0)) {
         block = AcquireStatusBlockAtGate();
         if (block == nullptr)
             return false;

@@ -222,7 +222,8 @@ static void DivideIntoWord(const MathStatusWords *status, const ExactOperand &a,
 
 // Every call with a single source, apart from the handler so that its
 // integer path stays short.
-[[gnu::noinline]] static void DivideWithSingles(uint16_t *block, const Operand *operands)
+// Returns the handler's result, so that the handler ends in a jump to it.
+[[gnu::noinline]] static int32_t DivideWithSingles(uint16_t *block, const Operand *operands)
 {
     const MathStatusWords statusWords = MathStatusWordsOf(block);
     const MathStatusWords *status = &statusWords;
@@ -232,7 +233,7 @@ static void DivideIntoWord(const MathStatusWords *status, const ExactOperand &a,
 
     if (OperandIsInfinityOrNaN(srcA) || OperandIsInfinityOrNaN(srcB)) {
         DivideInDouble(status->block, srcA, srcB, dest);
-        return;
+        return kHandlerDone;
     }
     const ExactOperand a = ExactOperandOf(srcA);
     const ExactOperand b = ExactOperandOf(srcB);
@@ -251,13 +252,17 @@ static void DivideIntoWord(const MathStatusWords *status, const ExactOperand &a,
     } else {
         DivideIntoWord(status, a, b, srcA, srcB, dest);
     }
+    return kHandlerDone;
 }
 
 int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand *operands)
 {
-    MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, DivOperands::kCount, &status))
+    if (!InstructionMayRun(enable, operandCount, DivOperands::kCount))
         return kHandlerDone;
+    uint16_t *const block = heldStatusBlock;
+    if (block == nullptr)
+        return FetchStatusBlockAndRun(HandleDIV, enable, operandCount, operands);
+    const MathStatusWords status = ClearArithmeticFlags(block);
 
     const Operand *srcA = &operands[DivOperands::kSourceA];
     const Operand *srcB = &operands[DivOperands::kSourceB];
@@ -291,6 +296,5 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         return kHandlerDone;
     }
 
-    DivideWithSingles(status.block, operands);
-    return kHandlerDone;
+    return DivideWithSingles(block, operands);
 }

@@ -76,18 +76,19 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
 //   always, below it never;
 // - the integer conversion truncates P's shifted value, or meets a limit from
 //   2^31 on.
-// P is formed with both significands shifted up by 8, so that its high word
-// holds the leading bits and 32-bit shifts suffice.
-[[gnu::always_inline]] static inline void MultiplyFinite(const MathStatusWords *status, const ExactOperand &a,
-                                                         const ExactOperand &b, const Operand *dest)
+// P is formed from both significands shifted up to bit 31 (so P x 2^16, in
+// [2^62, 2^64)), so that its high word holds the leading bits and 32-bit
+// shifts suffice; `scale` is the exponent of the product of the leading ones.
+[[gnu::always_inline]] static inline void MultiplyFinite(const MathStatusWords *status, uint32_t sign,
+                                                         uint32_t significandA, uint32_t significandB,
+                                                         int scale, const Operand *dest)
 {
-    const uint32_t sign = a.sign ^ b.sign;
-    const uint64_t product = static_cast<uint64_t>(a.significand << 8) * (b.significand << 8);
+    const uint64_t product = static_cast<uint64_t>(significandA) * significandB;
     const uint32_t highWord = static_cast<uint32_t>(product >> 32); // in [2^30, 2^32)
     const uint32_t lowWord = static_cast<uint32_t>(product);
     const int high = static_cast<int>(highWord >> 31); // 1 when the leading one is at bit 63
     // The product lies in [2^exponent, 2^(exponent + 1)).
-    const int exponent = a.exponent + b.exponent + 46 + high;
+    const int exponent = scale + high;
 
     if (OperandIsFloat(dest)) {
         if (exponent > 128 || (exponent == 128 && product >> (10 + high) > kSingleLimitSignificand))
@@ -116,7 +117,8 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
 
 // Every call but integer sources into an integer Dest, apart from the
 // handler so that its common path stays short.
-[[gnu::noinline]] static void MultiplyWithSingles(uint16_t *block, const Operand *operands)
+// Returns the handler's result, so that the handler ends in a jump to it.
+[[gnu::noinline]] static int32_t MultiplyWithSingles(uint16_t *block, const Operand *operands)
 {
     const MathStatusWords statusWords = MathStatusWordsOf(block);
     const MathStatusWords *status = &statusWords;
@@ -124,6 +126,31 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
     const Operand *srcB = &operands[MulOperands::kSourceB];
     const Operand *dest = &operands[MulOperands::kDest];
 
+    // Two normal singles, the common case, read straight from their fields.
+    const uint32_t bitsA = srcA->value;
+    const uint32_t bitsB = srcB->value;
+    const uint32_t fieldA = bitsA >> 23 & 0xFFu;
+    const uint32_t fieldB = bitsB >> 23 & 0xFFu;
+    if (OperandIsFloat(srcA) && OperandIsFloat(srcB) && fieldA - 1u < 254u && fieldB - 1u < 254u) {
+        MultiplyFinite(status, (bitsA ^ bitsB) & kSingleSignBit, bitsA << 8 | kSingleSignBit,
+                       bitsB << 8 | kSingleSignBit, static_cast<int>(fieldA + fieldB) - 254, dest);
+        return kHandlerDone;
+    }
+    // A nonzero integer and a normal single, as common: the integer's
+    // magnitude shifted up to bit 31.
+    if (OperandIsFloat(srcA) != OperandIsFloat(srcB)) {
+        const Operand *single = OperandIsFloat(srcA) ? srcA : srcB;
+        const int32_t word = OperandWord(OperandIsFloat(srcA) ? srcB : srcA);
+        const uint32_t field = single->value >> 23 & 0xFFu;
+        if (word != 0 && field - 1u < 254u) {
+            const uint32_t magnitude = Magnitude(word);
+            const int leading = __builtin_clz(magnitude);
+            const uint32_t sign = (single->value ^ (word < 0 ? kSingleSignBit : 0u)) & kSingleSignBit;
+            MultiplyFinite(status, sign, magnitude << leading, single->value << 8 | kSingleSignBit,
+                           static_cast<int>(field) - 127 + (31 - leading), dest);
+            return kHandlerDone;
+        }
+    }
     if (!OperandIsFloat(srcA) && !OperandIsFloat(srcB)) {
         // Integer sources into a single: the 32-bit product, exact.
         const int32_t wordA = OperandWord(srcA);
@@ -136,16 +163,17 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
         // Zero times a negative number is -0.0 in double.
         const uint32_t zeroSign = product == 0 && (wordA < 0) != (wordB < 0) ? kSingleSignBit : 0u;
         StoreSingleBits(dest, SingleBitsFromInteger(product) | zeroSign);
-        return;
+        return kHandlerDone;
     }
     if (OperandIsInfinityOrNaN(srcA) || OperandIsInfinityOrNaN(srcB)) {
         MultiplyInDouble(block, srcA, srcB, dest);
-        return;
+        return kHandlerDone;
     }
     const ExactOperand a = ExactOperandOf(srcA);
     const ExactOperand b = ExactOperandOf(srcB);
     if (a.significand != 0 && b.significand != 0) {
-        MultiplyFinite(status, a, b, dest);
+        MultiplyFinite(status, a.sign ^ b.sign, a.significand << 8, b.significand << 8,
+                       a.exponent + b.exponent + 46, dest);
     } else if (OperandIsFloat(dest)) {
         // The double product is a zero, its sign the sources' signs combined.
         SetFlags(status, kFlagZero);
@@ -153,13 +181,17 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
     } else {
         StoreWordProduct(status, dest, 0);
     }
+    return kHandlerDone;
 }
 
 int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)
 {
-    MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, MulOperands::kCount, &status))
+    if (!InstructionMayRun(enable, operandCount, MulOperands::kCount))
         return kHandlerDone;
+    uint16_t *const block = heldStatusBlock;
+    if (block == nullptr)
+        return FetchStatusBlockAndRun(HandleMUL, enable, operandCount, operands);
+    const MathStatusWords status = ClearArithmeticFlags(block);
 
     const Operand *srcA = &operands[MulOperands::kSourceA];
     const Operand *srcB = &operands[MulOperands::kSourceB];
@@ -171,6 +203,5 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
         StoreWordProduct(&status, dest, OperandWord(srcA) * OperandWord(srcB));
         return kHandlerDone;
     }
-    MultiplyWithSingles(status.block, operands);
-    return kHandlerDone;
+    return MultiplyWithSingles(block, operands);
 }
