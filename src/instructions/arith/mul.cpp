@@ -126,31 +126,6 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
     const Operand *srcB = &operands[MulOperands::kSourceB];
     const Operand *dest = &operands[MulOperands::kDest];
 
-    // Two normal singles, the common case, read straight from their fields.
-    const uint32_t bitsA = srcA->value;
-    const uint32_t bitsB = srcB->value;
-    const uint32_t fieldA = bitsA >> 23 & 0xFFu;
-    const uint32_t fieldB = bitsB >> 23 & 0xFFu;
-    if (OperandIsFloat(srcA) && OperandIsFloat(srcB) && fieldA - 1u < 254u && fieldB - 1u < 254u) {
-        MultiplyFinite(status, (bitsA ^ bitsB) & kSingleSignBit, bitsA << 8 | kSingleSignBit,
-                       bitsB << 8 | kSingleSignBit, static_cast<int>(fieldA + fieldB) - 254, dest);
-        return kHandlerDone;
-    }
-    // A nonzero integer and a normal single, as common: the integer's
-    // magnitude shifted up to bit 31.
-    if (OperandIsFloat(srcA) != OperandIsFloat(srcB)) {
-        const Operand *single = OperandIsFloat(srcA) ? srcA : srcB;
-        const int32_t word = OperandWord(OperandIsFloat(srcA) ? srcB : srcA);
-        const uint32_t field = single->value >> 23 & 0xFFu;
-        if (word != 0 && field - 1u < 254u) {
-            const uint32_t magnitude = Magnitude(word);
-            const int leading = __builtin_clz(magnitude);
-            const uint32_t sign = (single->value ^ (word < 0 ? kSingleSignBit : 0u)) & kSingleSignBit;
-            MultiplyFinite(status, sign, magnitude << leading, single->value << 8 | kSingleSignBit,
-                           static_cast<int>(field) - 127 + (31 - leading), dest);
-            return kHandlerDone;
-        }
-    }
     if (!OperandIsFloat(srcA) && !OperandIsFloat(srcB)) {
         // Integer sources into a single: the 32-bit product, exact.
         const int32_t wordA = OperandWord(srcA);
@@ -184,6 +159,44 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
     return kHandlerDone;
 }
 
+// Two single sources; two normal ones, the common case, are read straight
+// from their fields here, in a function of few registers.
+[[gnu::noinline]] static int32_t MultiplySingles(uint16_t *block, const Operand *operands)
+{
+    const uint32_t bitsA = operands[MulOperands::kSourceA].value;
+    const uint32_t bitsB = operands[MulOperands::kSourceB].value;
+    const uint32_t fieldA = bitsA >> 23 & 0xFFu;
+    const uint32_t fieldB = bitsB >> 23 & 0xFFu;
+    if (fieldA - 1u >= 254u || fieldB - 1u >= 254u)
+        return MultiplyWithSingles(block, operands);
+    const MathStatusWords status = MathStatusWordsOf(block);
+    MultiplyFinite(&status, (bitsA ^ bitsB) & kSingleSignBit, bitsA << 8 | kSingleSignBit,
+                   bitsB << 8 | kSingleSignBit, static_cast<int>(fieldA + fieldB) - 254,
+                   &operands[MulOperands::kDest]);
+    return kHandlerDone;
+}
+
+// An integer and a single source; a nonzero integer and a normal single, as
+// common, are read straight from their fields here, the integer's magnitude
+// shifted up to bit 31.
+[[gnu::noinline]] static int32_t MultiplyWordBySingle(uint16_t *block, const Operand *operands)
+{
+    const Operand *srcA = &operands[MulOperands::kSourceA];
+    const Operand *srcB = &operands[MulOperands::kSourceB];
+    const Operand *single = OperandIsFloat(srcA) ? srcA : srcB;
+    const int32_t word = OperandWord(OperandIsFloat(srcA) ? srcB : srcA);
+    const uint32_t field = single->value >> 23 & 0xFFu;
+    if (word == 0 || field - 1u >= 254u)
+        return MultiplyWithSingles(block, operands);
+    const MathStatusWords status = MathStatusWordsOf(block);
+    const uint32_t magnitude = Magnitude(word);
+    const int leading = __builtin_clz(magnitude);
+    const uint32_t sign = (single->value ^ (word < 0 ? kSingleSignBit : 0u)) & kSingleSignBit;
+    MultiplyFinite(&status, sign, magnitude << leading, single->value << 8 | kSingleSignBit,
+                   static_cast<int>(field) - 127 + (31 - leading), &operands[MulOperands::kDest]);
+    return kHandlerDone;
+}
+
 int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)
 {
     if (!InstructionMayRun(enable, operandCount, MulOperands::kCount))
@@ -203,5 +216,9 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
         StoreWordProduct(&status, dest, OperandWord(srcA) * OperandWord(srcB));
         return kHandlerDone;
     }
+    if (OperandIsFloat(srcA) && OperandIsFloat(srcB))
+        return MultiplySingles(block, operands);
+    if (OperandIsFloat(srcA) || OperandIsFloat(srcB))
+        return MultiplyWordBySingle(block, operands);
     return MultiplyWithSingles(block, operands);
 }
