@@ -8,6 +8,7 @@
 #   sizes.txt          each deliverable: file size, text, data, table
 #   time-native.md     Google Benchmark, median ns per call and ratio to the floor
 #   callgrind-native.tsv, qemu-<tree>.tsv     instructions per call per main path
+#   qemu-<tree>-peer.tsv the same paths through bench/'s straightforward handlers
 #   worst-<tree>.tsv   instructions per call over the covering sets
 #   fastpath-sweep.txt integer paths against the double path, all pairs
 #   tables.md          the tables of BENCHMARKS.md
@@ -46,6 +47,9 @@ for tree in arm-eabi4 arm-eabi5; do
     [ "$tree" = arm-eabi5 ] && module=$build/$tree/zek.qrb.so
     python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$module" "$build/$tree/measure/zek-floor.so" "$tree" --main \
         > "$out/qemu-$tree.tsv"
+    # The same paths through the straightforward double-step handlers.
+    python3 "$count" qemu "$qemu_arm" "$build/$tree/measure/zek-count" "$module" "$build/$tree/measure/zek-floor.so" "$tree" \
+        --peer "$build/$tree/bench/zek-peer.so" --main > "$out/qemu-$tree-peer.tsv"
 done
 
 if [ "$quick" = --quick ]; then

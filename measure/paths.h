@@ -55,8 +55,8 @@ std::vector<std::string> CoveringFamilies();
 std::vector<Path> IntegerOnlyPaths(zekhost::ModuleHost &host);
 
 // Calls of MUL and DIV with single sources (and mixed ones) along their
-// integer paths, into every kind of Dest: finite sources, away from the
-// quotients DIV leaves to the double steps.  They too must not reach the
+// integer paths, into every kind of Dest: every source for MUL, finite ones
+// away from the quotients it leaves to the double steps for DIV.  They too must not reach the
 // floating-point library.
 std::vector<Path> ExactSinglePaths(zekhost::ModuleHost &host);
 

@@ -9,12 +9,14 @@ namespace zekpaths {
 namespace {
 
 // Singles of every kind the integer paths take: normal and subnormal, both
-// zeros, powers of two, the largest, values near the 16-bit limits, ties.
+// zeros, powers of two, the largest, values near the 16-bit limits, ties,
+// quotients at 2^128; infinities and NaNs (MUL only).
 const uint32_t kSingles[] = {
     0x00000000u, 0x80000000u, 0x00000001u, 0x00000003u, 0x807FFFFFu, 0x00800000u, 0x3F800000u, 0xBF800000u,
     0x3F000000u, 0x40400000u, 0xC0400000u, 0x402CCCCDu, 0x40200000u, 0x40500000u, 0x41200000u, 0x3DCCCCCDu,
     0x46FFFE00u, 0xC7000000u, 0x47C34F80u, 0x4F000000u, 0x5F800000u, 0x5F800001u, 0x7F7FFFFFu, 0xFF7FFFFFu,
     0x0DA24260u, 0x60AD78ECu, 0x3F800001u, 0x3FC00000u, 0x4B7FFFFFu, 0xCE1DEDF3u, 0xCB07C0E5u,
+    0xEE53A345u, 0x2E3B9B56u, 0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFFFFFFFu, 0x7F800001u,
 };
 const int32_t kWords[] = {0, 1, -1, 3, -4, 7, 300, -32768, 32767};
 
@@ -33,14 +35,14 @@ double Value(const Operand &operand)
     return static_cast<int16_t>(operand.value & 0xFFFF);
 }
 
-// DIV keeps the double steps for a single quotient near 2^128 and for an
-// integer quotient of 2^16 or more; those are left out, with a margin.
+// DIV keeps the double steps for an infinity or a NaN and for an integer
+// quotient of 2^16 or more; those are left out (the latter with a margin).
 bool DivideTakesIntegerPath(const Operand &a, const Operand &b, bool single)
 {
     const double quotient = fabs(Value(a) / Value(b));
-    if (single)
-        return !(quotient >= ldexp(1.0, 127) && quotient < ldexp(1.0, 130));
-    return quotient < 65536.0;
+    if (!isfinite(Value(a)) || !isfinite(Value(b)))
+        return false;
+    return single || !(quotient >= 65536.0);
 }
 
 } // namespace

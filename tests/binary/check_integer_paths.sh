@@ -1,7 +1,7 @@
 #!/bin/bash
 # Calls with integer sources never reach the floating-point library, nor do
-# MUL and DIV with finite single sources (but for the quotients DIV leaves to
-# the double steps).
+# MUL with single sources, nor DIV with finite ones (but for the integer
+# quotients of 2^16 or more it leaves to the double steps).
 #
 # The call driver makes every integer-source call of MUL, DIV, DDV, ABS and
 # the bit instructions (every way through them, integer and single

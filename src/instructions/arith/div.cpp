@@ -125,10 +125,10 @@ static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest
 // subnormal, or the overflow threshold) unless it lies on it, while the
 // double rounding moves it by 2^-53 at most and is exact on such points.
 // The flags read the double quotient: never zero, negative when the signs
-// differ; beyond the limit L always from exponent 129 on, never up to 127;
-// at exponent 128 the double steps decide, since L is not such a point.
+// differ; beyond the limit L always from exponent 129 on, never up to 127,
+// at exponent 128 as said below.
 static void DivideIntoSingle(const MathStatusWords *status, const ExactOperand &a, const ExactOperand &b,
-                             const Operand *srcA, const Operand *srcB, const Operand *dest)
+                             const Operand *dest)
 {
     uint32_t numerator = a.significand;
     const uint32_t denominator = b.significand;
@@ -138,13 +138,12 @@ static void DivideIntoSingle(const MathStatusWords *status, const ExactOperand &
         exponent -= 1;
     }
     // Now 1 <= numerator / denominator < 2: the quotient lies in
-    // [2^exponent, 2^(exponent + 1)).
-    if (exponent == 128) {
-        DivideInDouble(status->block, srcA, srcB, dest);
-        return;
-    }
+    // [2^exponent, 2^(exponent + 1)).  At exponent 128 a quotient above 2^128
+    // exceeds it by (numerator - denominator) / denominator >= 2^-24
+    // (relative), far more than L and the double rounding (below 2^-26
+    // together): beyond L unless it is 2^128 itself.
     const uint32_t sign = a.sign ^ b.sign;
-    if (exponent > 128)
+    if (exponent > 128 || (exponent == 128 && numerator != denominator))
         ReportOverflow(status);
     if (sign != 0)
         SetFlags(status, kFlagSign);
@@ -248,7 +247,7 @@ static void DivideIntoWord(const MathStatusWords *status, const ExactOperand &a,
             StoreWordQuotient(status, dest, 0, 0, 0);
         }
     } else if (OperandIsFloat(dest)) {
-        DivideIntoSingle(status, a, b, srcA, srcB, dest);
+        DivideIntoSingle(status, a, b, dest);
     } else {
         DivideIntoWord(status, a, b, srcA, srcB, dest);
     }

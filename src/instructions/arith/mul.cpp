@@ -3,8 +3,8 @@
 // Sources: 16-bit integers or singles, in any mix, widened to double; the
 //   product is formed in double (exact for every pair of sources).  Two
 //   integer sources multiply in 32-bit integers instead, other finite sources
-//   in 64-bit integers from their significands, to the same results; only
-//   infinities and NaNs take the double steps.
+//   in 64-bit integers from their significands, infinities and NaNs by their
+//   fixed rules, all to the same results: no floating-point routine runs.
 // Single Dest: the product rounded to the nearest single; beyond the
 //   single-range limit it becomes an infinity and sets V and the fault bit.
 //   Z and S describe the double product (a NaN sets neither).
@@ -41,27 +41,6 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
         SetFlags(status, kFlagZero);
     else if ((stored & kWordSignBit) != 0)
         SetFlags(status, kFlagSign);
-}
-
-// The double steps, for a source that is an infinity or a NaN.
-[[gnu::noinline]] static void MultiplyInDouble(uint16_t *block, const Operand *srcA, const Operand *srcB,
-                                               const Operand *dest)
-{
-    const MathStatusWords statusWords = MathStatusWordsOf(block);
-    const MathStatusWords *status = &statusWords;
-    const double product = OperandNumber(srcA) * OperandNumber(srcB);
-    if (!OperandIsFloat(dest)) {
-        StoreWordProduct(status, dest, TruncateToInt32(product));
-        return;
-    }
-    if (BeyondSingleRange(product))
-        ReportOverflow(status);
-    // From the double: a product that underflows to a stored 0.0 is not zero.
-    if (DoubleIsZero(product))
-        SetFlags(status, kFlagZero);
-    else if (DoubleIsNegative(product))
-        SetFlags(status, kFlagSign);
-    StoreSingle(dest, product);
 }
 
 // Finite nonzero sources, at least one a single.  Their significands lie in
@@ -115,6 +94,39 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
     StoreWordProduct(status, dest, whole);
 }
 
+// A source that is an infinity or a NaN.  The double product is a NaN for a
+// NaN source or an infinity times a zero, else an infinity whose sign the
+// sources' signs give; the double steps' tests and conversions of those are
+// fixed: a NaN sets no flag and stores the one quiet NaN or the word 0, an
+// infinity is beyond the limit (V and the fault bit, S when negative) and
+// stores itself or converts to the 32-bit limit of its sign.
+[[gnu::noinline]] static void MultiplyInfinityOrNaN(uint16_t *block, const Operand *srcA, const Operand *srcB,
+                                                    const Operand *dest)
+{
+    const MathStatusWords statusWords = MathStatusWordsOf(block);
+    const MathStatusWords *status = &statusWords;
+    const ExactOperand a = ExactOperandOf(srcA); // a zero shows as significand 0
+    const ExactOperand b = ExactOperandOf(srcB);
+    const bool infinityA = OperandIsInfinityOrNaN(srcA) && (srcA->value & kSingleFractionBits) == 0;
+    const bool infinityB = OperandIsInfinityOrNaN(srcB) && (srcB->value & kSingleFractionBits) == 0;
+    const bool nan = (OperandIsInfinityOrNaN(srcA) && !infinityA) || (OperandIsInfinityOrNaN(srcB) && !infinityB) ||
+                     (infinityA && !infinityB && b.significand == 0) ||
+                     (infinityB && !infinityA && a.significand == 0);
+    const uint32_t sign = a.sign ^ b.sign;
+    if (!OperandIsFloat(dest)) {
+        StoreWordProduct(status, dest, nan ? 0 : (sign != 0 ? INT32_MIN : INT32_MAX));
+        return;
+    }
+    if (nan) {
+        StoreSingleBits(dest, 0x7FC00000u);
+        return;
+    }
+    ReportOverflow(status);
+    if (sign != 0)
+        SetFlags(status, kFlagSign);
+    StoreSingleBits(dest, sign | kSingleInfinityBits);
+}
+
 // Every call but integer sources into an integer Dest, apart from the
 // handler so that its common path stays short.
 // Returns the handler's result, so that the handler ends in a jump to it.
@@ -141,7 +153,7 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
         return kHandlerDone;
     }
     if (OperandIsInfinityOrNaN(srcA) || OperandIsInfinityOrNaN(srcB)) {
-        MultiplyInDouble(block, srcA, srcB, dest);
+        MultiplyInfinityOrNaN(block, srcA, srcB, dest);
         return kHandlerDone;
     }
     const ExactOperand a = ExactOperandOf(srcA);
