@@ -13,10 +13,12 @@ qemu: runs zek-count under qemu user mode, logging every translated block
 callgrind: runs zek-count under valgrind's callgrind; each main path is
   collected alone and its handler's inclusive count is read from the dump.
 
-  count_instructions.py qemu EMULATOR DRIVER MODULE FLOOR TARGET MODE [ARG]
+  count_instructions.py qemu EMULATOR DRIVER MODULE FLOOR TARGET [--peer PEER] MODE [ARG]
   count_instructions.py callgrind DRIVER MODULE FLOOR TARGET CALLS
-MODE is --main, --covering FAMILY or --integer-only.  EMULATOR is the qemu
-command line: the ARM one of cmake/emulators.conf, or "qemu-x86_64".
+MODE is --main, --covering FAMILY or --integer-only.  With --peer the
+handlers of the shared object PEER are counted in place of the module's.
+EMULATOR is the qemu command line: the ARM one of cmake/emulators.conf, or
+"qemu-x86_64".
 Prints one line per path (main) or a summary per family (covering):
   tab-separated fields, a header line first.
 """
@@ -31,8 +33,8 @@ import tempfile
 import threading
 
 
-def where(emulator, driver, module, floor, target):
-    out = subprocess.run(emulator + [driver, module, floor, target, "--where"],
+def where(emulator, driver, module, floor, target, peer_args=()):
+    out = subprocess.run(emulator + [driver, module, floor, target] + list(peer_args) + ["--where"],
                          check=True, capture_output=True, text=True).stdout
     ranges, entries = {}, {}
     for line in out.splitlines():
@@ -118,7 +120,8 @@ class BlockLog:
 
 def qemu_calls(emulator, driver, module, floor, target, mode_args, want_pcs=False):
     """Runs the driver once; returns [(call line, count, pcs or None)] and the ranges."""
-    ranges, entries = where(emulator, driver, module, floor, target)
+    peer_args = mode_args[:2] if mode_args[:1] == ["--peer"] else []
+    ranges, entries = where(emulator, driver, module, floor, target, peer_args)
     (mlo, mhi), (flo, fhi) = ranges["module"], ranges["floor"]
     log = BlockLog([(mlo, mhi), (flo, fhi)], entries, want_pcs)
     with tempfile.TemporaryDirectory() as tmp:
@@ -219,7 +222,7 @@ def main(argv):
         driver, module, floor, target = argv[3:7]
         mode_args = argv[7:]
         results, _ = qemu_calls(emulator, driver, module, floor, target, mode_args)
-        if mode_args[0] == "--main":
+        if "--main" in mode_args:
             report_main(results)
         else:
             report_covering(results)

@@ -9,6 +9,7 @@
 #   sizes.txt          each deliverable: file size, text, data, table
 #   time-native.md     Google Benchmark, median ns per call and ratio to the floor
 #   callgrind-native.tsv, qemu-<tree>.tsv     instructions per call per main path
+#   qemu-<tree>-peer.tsv the same paths through measure/'s straightforward handlers
 #   worst-<tree>.tsv   instructions per call over the covering sets
 #   fastpath-sweep.txt integer paths against the double path, all pairs
 #   tables.md          the tables of BENCHMARKS.md
@@ -49,6 +50,12 @@ python3 "$count" callgrind "$native/measure/zek-count" "$native/libzek.so" "$nat
 for tree in native arm-eabi4 arm-eabi5; do
     python3 "$count" qemu "$(emulator_of $tree)" "$(tree_dir $tree)/measure/zek-count" "$(module_of $tree)" \
         "$(tree_dir $tree)/measure/zek-floor.so" "$tree" --main > "$out/qemu-$tree.tsv"
+    if [ "$tree" != native ]; then
+        # The same paths through the straightforward double-step handlers.
+        python3 "$count" qemu "$qemu_arm" "$(tree_dir $tree)/measure/zek-count" "$(module_of $tree)" \
+            "$(tree_dir $tree)/measure/zek-floor.so" "$tree" --peer "$(tree_dir $tree)/measure/zek-peer.so" --main \
+            > "$out/qemu-$tree-peer.tsv"
+    fi
 done
 
 if [ "$quick" = --quick ]; then

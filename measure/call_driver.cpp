@@ -8,11 +8,18 @@
 //   zek-count MODULE FLOOR TARGET --main [--calls N]
 //   zek-count MODULE FLOOR TARGET --covering FAMILY
 //   zek-count MODULE FLOOR TARGET --integer-only
+//   zek-count MODULE FLOOR TARGET --exact-singles
 //   zek-count MODULE FLOOR TARGET --families
 //       call the main paths N times each (default 1), every input of a
-//       covering set once, or every path with integer sources once; each
+//       covering set once, every path with integer sources once, or every
+//       MUL and DIV path with single sources that computes in integers; each
 //       call is listed on stdout as "call PATH | OPERANDS" before it is
 //       made; or list the covering families.
+//   zek-count MODULE FLOOR TARGET --peer PEER MODE...
+//       the same with the handlers of the shared object PEER (HandleMUL,
+//       ...) in place of the module's, on the paths of the instructions PEER
+//       has; --where gives PEER's range as the module's.  The module is still
+//       loaded: it is the host's, and PEER uses the host's status block.
 //
 // Under callgrind (native builds) each path's calls are collected alone and
 // dumped under the path's name; run with --collect-atstart=no.
@@ -22,6 +29,7 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <string>
 
 #include "paths.h"
@@ -52,13 +60,53 @@ void Call(PathHost *host, const Path &path, void *handler)
     zekhost::CallHandlerAt(handler, path.enable, static_cast<int32_t>(path.operands.size()), operands);
 }
 
-void RunPaths(PathHost *host, const std::vector<Path> &paths, int calls, bool dumpEach)
+// Handlers of a straightforward implementation, by mnemonic, and its range.
+struct Peer {
+    std::map<std::string, void *> handlers;
+    CodeRange range;
+};
+
+// Loads PEER's handlers for the module's mnemonics and gives it the status block.
+bool OpenPeer(PathHost *host, const std::string &path, Peer *peer)
+{
+    zekhost::SharedFunction use;
+    std::string error;
+    if (!zekhost::LoadSharedFunction(path, "PeerUseStatusBlock", &use, &error)) {
+        fprintf(stderr, "cannot load %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    reinterpret_cast<void (*)(uint16_t *)>(use.address)(host->host.StatusBlock());
+    peer->range = CodeRangeOf(use.address);
+    for (const zekhost::TableRow &row : host->host.Rows()) {
+        zekhost::SharedFunction handler;
+        if (zekhost::LoadSharedFunction(path, "Handle" + row.mnemonic, &handler, &error))
+            peer->handlers[row.mnemonic] = handler.address;
+    }
+    return true;
+}
+
+// The paths PEER can take: the floor's and those of its instructions.
+std::vector<Path> PeerPaths(const Peer *peer, const std::vector<Path> &paths)
+{
+    if (!peer)
+        return paths;
+    std::vector<Path> kept;
+    for (const Path &path : paths)
+        if (path.mnemonic.empty() || peer->handlers.count(path.mnemonic))
+            kept.push_back(path);
+    return kept;
+}
+
+void RunPaths(PathHost *host, const Peer *peer, const std::vector<Path> &paths, int calls, bool dumpEach)
 {
     // Every handler is looked up first: the lookup runs the module's table
     // query, which must not count as part of a call.
     std::vector<void *> handlers;
     for (const Path &path : paths) {
-        handlers.push_back(zekpaths::HandlerOf(host, path));
+        if (peer && !path.mnemonic.empty())
+            handlers.push_back(peer->handlers.at(path.mnemonic));
+        else
+            handlers.push_back(zekpaths::HandlerOf(host, path));
         if (handlers.back() == nullptr) {
             fprintf(stderr, "no handler for %s\n", path.name.c_str());
             exit(1);
@@ -117,7 +165,16 @@ int main(int argc, char **argv)
     PathHost paths(target);
     if (!zekpaths::Open(&paths, argv[1], argv[2]))
         return 1;
-    const std::string mode = argv[4];
+    int next = 4;
+    Peer peerHandlers;
+    const Peer *peer = nullptr;
+    if (strcmp(argv[next], "--peer") == 0 && argc >= next + 3) {
+        if (!OpenPeer(&paths, argv[next + 1], &peerHandlers))
+            return 1;
+        peer = &peerHandlers;
+        next += 2;
+    }
+    const std::string mode = argv[next];
 
     if (mode == "--families") {
         for (const std::string &family : zekpaths::CoveringFamilies())
@@ -125,31 +182,43 @@ int main(int argc, char **argv)
         return 0;
     }
     if (mode == "--where") {
-        const CodeRange module = CodeRangeOf(paths.host.module().entry);
+        const CodeRange module = peer ? peer->range : CodeRangeOf(paths.host.module().entry);
         const CodeRange floor = CodeRangeOf(paths.floor.address);
         printf("module %#lx %#lx\n", static_cast<unsigned long>(module.low),
                static_cast<unsigned long>(module.high));
         printf("floor %#lx %#lx\n", static_cast<unsigned long>(floor.low),
                static_cast<unsigned long>(floor.high));
         printf("entry %#lx floor\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(paths.floor.address)));
-        for (const zekhost::TableRow &entry : paths.host.Rows())
-            printf("entry %#lx %s\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(entry.handler)),
+        for (const zekhost::TableRow &entry : paths.host.Rows()) {
+            void *handler = entry.handler;
+            if (peer) {
+                const auto found = peer->handlers.find(entry.mnemonic);
+                if (found == peer->handlers.end())
+                    continue;
+                handler = found->second;
+            }
+            printf("entry %#lx %s\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handler)),
                    entry.mnemonic.c_str());
+        }
         return 0;
     }
     if (mode == "--main") {
         int calls = 1;
-        if (argc >= 7 && strcmp(argv[5], "--calls") == 0)
-            calls = atoi(argv[6]);
-        RunPaths(&paths, zekpaths::MainPaths(paths.host), calls, true);
+        if (argc >= next + 3 && strcmp(argv[next + 1], "--calls") == 0)
+            calls = atoi(argv[next + 2]);
+        RunPaths(&paths, peer, PeerPaths(peer, zekpaths::MainPaths(paths.host)), calls, true);
         Finish();
     }
-    if (mode == "--covering" && argc >= 6) {
-        RunPaths(&paths, zekpaths::CoveringSet(paths.host, argv[5]), 1, false);
+    if (mode == "--covering" && argc >= next + 2) {
+        RunPaths(&paths, peer, PeerPaths(peer, zekpaths::CoveringSet(paths.host, argv[next + 1])), 1, false);
+        Finish();
+    }
+    if (mode == "--exact-singles") {
+        RunPaths(&paths, peer, PeerPaths(peer, zekpaths::ExactSinglePaths(paths.host)), 1, false);
         Finish();
     }
     if (mode == "--integer-only") {
-        RunPaths(&paths, zekpaths::IntegerOnlyPaths(paths.host), 1, false);
+        RunPaths(&paths, peer, PeerPaths(peer, zekpaths::IntegerOnlyPaths(paths.host)), 1, false);
         Finish();
     }
     fprintf(stderr, "unknown mode %s\n", mode.c_str());

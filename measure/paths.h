@@ -54,6 +54,12 @@ std::vector<std::string> CoveringFamilies();
 // floating-point library.
 std::vector<Path> IntegerOnlyPaths(zekhost::ModuleHost &host);
 
+// Calls of MUL and DIV with single sources (and mixed ones) along their
+// integer paths, into every kind of Dest: every source for MUL, finite ones
+// away from the quotients it leaves to the double steps for DIV.  They too must not reach the
+// floating-point library.
+std::vector<Path> ExactSinglePaths(zekhost::ModuleHost &host);
+
 // A module loaded, serviced and in RUN, and the floor's handler.
 struct PathHost {
     zekhost::ModuleHost host;

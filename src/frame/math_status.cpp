@@ -1,5 +1,7 @@
 #include "math_status.h"
 
+#include "prologue.h"
+
 #include "binding.h"
 #include "host_link.h"
 #include "module_name.h"
@@ -63,25 +65,35 @@ GateState gateState = kGateIdle;
 bool autoAcquire = false;
 uint16_t *statusBlock = nullptr; // meaningful in the held states only
 
+// Every change of state goes through here, so that the block the gate reads
+// is the fetched one exactly in the held states.
+void EnterGateState(GateState state)
+{
+    gateState = state;
+    heldStatusBlock = HoldsBlock(state) ? statusBlock : nullptr;
+}
+
 } // namespace
+
+uint16_t *heldStatusBlock = nullptr;
 
 int32_t SetMathStatPtrs()
 {
     uint16_t *const block = RequestStatusBlock();
     if (block == nullptr) {
-        gateState = StateWithoutBlock(gateState);
+        EnterGateState(StateWithoutBlock(gateState));
         EmitMessage(ZEK_MESSAGE("%s: SetMathStatPtrs() ec=%d"), kModuleName,
                     static_cast<int>(kResultNoStatusBlock));
         return kResultNoStatusBlock;
     }
     statusBlock = block;
-    gateState = kGateHeld;
+    EnterGateState(kGateHeld);
     return kResultOk;
 }
 
 void ReleaseMathStatus()
 {
-    gateState = StateWithoutBlock(gateState);
+    EnterGateState(StateWithoutBlock(gateState));
 }
 
 void SetAutoAcquire(bool enabled)
@@ -91,20 +103,23 @@ void SetAutoAcquire(bool enabled)
 
 void ClearStatusAcquired()
 {
-    gateState = StateAfterDeinstall(gateState);
+    EnterGateState(StateAfterDeinstall(gateState));
 }
 
-bool PassMathStatusGate(MathStatusWords *words)
+uint16_t *AcquireStatusBlockAtGate()
 {
-    if (!HoldsBlock(gateState)) {
-        if (gateState == kGateReleased || !autoAcquire)
-            return false;
-        if (SetMathStatPtrs() != kResultOk)
-            return false;
-    }
-    words->flags = statusBlock + kStatusFlagsWord;
-    words->overflowSelect = statusBlock + kStatusSelectWord;
-    words->mathRegister = statusBlock + kStatusMathLowWord;
-    words->fault = statusBlock + kStatusFaultWord;
-    return true;
+    if (HoldsBlock(gateState))
+        return statusBlock;
+    if (gateState == kGateReleased || !autoAcquire)
+        return nullptr;
+    if (SetMathStatPtrs() != kResultOk)
+        return nullptr;
+    return statusBlock;
+}
+
+int32_t FetchStatusBlockAndRun(GatedHandler handler, int32_t enable, int32_t operandCount, Operand *operands)
+{
+    if (AcquireStatusBlockAtGate() == nullptr)
+        return kHandlerDone;
+    return handler(enable, operandCount, operands);
 }

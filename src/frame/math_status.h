@@ -9,6 +9,7 @@
 
 // The words of the block an instruction may touch, valid after the gate.
 struct MathStatusWords {
+    uint16_t *block;          // the block itself
     uint16_t *flags;          // the flags word
     uint16_t *overflowSelect; // the select word, read only
     uint16_t *mathRegister;   // the math register, low half first
@@ -33,7 +34,31 @@ void SetAutoAcquire(bool enabled);
 // Deinstall: a block still held stays in use.
 void ClearStatusAcquired();
 
+static inline MathStatusWords MathStatusWordsOf(uint16_t *block)
+{
+    return {block, block + kStatusFlagsWord, block + kStatusSelectWord, block + kStatusMathLowWord,
+            block + kStatusFaultWord};
+}
+
+// The block while the module holds it, else null: the gate's test on every
+// call, read inline.
+extern __attribute__((visibility("hidden"))) uint16_t *heldStatusBlock;
+
+// The gate where no block is held: the block once fetched (when the module
+// may fetch it), else null.
+uint16_t *AcquireStatusBlockAtGate();
+
 // The gate: true when the block is available (fetched on the way if allowed).
-bool PassMathStatusGate(MathStatusWords *words);
+static inline bool PassMathStatusGate(MathStatusWords *words)
+{
+    uint16_t *block = heldStatusBlock;
+    if (__builtin_expect(block == nullptr, 0)) {
+        block = AcquireStatusBlockAtGate();
+        if (block == nullptr)
+            return false;
+    }
+    *words = MathStatusWordsOf(block);
+    return true;
+}
 
 #endif

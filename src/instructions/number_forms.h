@@ -131,6 +131,31 @@ uint32_t SingleBitsFromInteger(int32_t value);
 // divisor).
 uint32_t SingleBitsOfQuotient(int32_t dividend, int32_t divisor);
 
+// The single nearest to (-1)^sign x significand x 2^(exponent - 31), ties to
+// even, for a significand with its leading one at bit 31; `sticky` says that
+// the value lies a little above that (nonzero bits below the significand), so
+// that a dropped half counts as more than a half.  Beyond the single range an
+// infinity, below half the smallest subnormal a zero, in between the rounding
+// of a subnormal at its own (coarser) position.  `sign` is 0 or the sign bit.
+[[gnu::always_inline]] static inline uint32_t SingleBitsOfParts(uint32_t sign, uint32_t significand,
+                                                                int exponent, bool sticky)
+{
+    if (exponent >= 128)
+        return sign | kSingleInfinityBits;
+    if (exponent < -150)
+        return sign;
+    if (exponent == -150) // at or above half the smallest subnormal: a tie only at the half itself
+        return sign | (significand > kSingleSignBit || sticky ? 1u : 0u);
+    // Normal: 24 bits kept; subnormal: one fewer for every step below -126.
+    const int dropped = exponent >= -126 ? 8 : -118 - exponent;
+    uint32_t kept = significand >> dropped;
+    const uint32_t rest = significand << (32 - dropped); // the dropped bits, a half at bit 31
+    if (rest > kSingleSignBit || (rest == kSingleSignBit && (sticky || (kept & 1u) != 0)))
+        kept += 1; // a carry out of the significand moves into the exponent field
+    const uint32_t field = exponent >= -126 ? static_cast<uint32_t>(exponent + 126) << 23 : 0u;
+    return sign | (field + kept);
+}
+
 // Stores one 16-bit word at the operand's address.
 static inline void StoreWord(const Operand *operand, uint16_t word)
 {

@@ -1,10 +1,13 @@
 #!/bin/bash
-# Calls with integer sources never reach the floating-point library.
+# Calls with integer sources never reach the floating-point library, nor do
+# MUL with single sources, nor DIV with finite ones (but for the integer
+# quotients of 2^16 or more it leaves to the double steps).
 #
 # The call driver makes every integer-source call of MUL, DIV, DDV, ABS and
 # the bit instructions (every way through them, integer and single
-# destinations), and of SCL and SCP into an integer destination, under
-# qemu-arm, logging each instruction executed inside the module.  No logged
+# destinations), and of SCL and SCP into an integer destination, and then
+# MUL and DIV calls with single and mixed sources into every destination,
+# under qemu-arm, logging each instruction executed inside the module.  No logged
 # address may lie in a soft-float routine of the run-time library
 # (__aeabi_d*, __aeabi_f*, __adddf3, __fixdfsi, ...).  Two controls must find
 # such calls, or the check would prove nothing: the driver's main paths,
@@ -78,6 +81,7 @@ trace() {
 }
 
 trace --integer-only > "$work/integer"
+trace --exact-singles > "$work/singles"
 trace --main > "$work/main"
 trace --covering scp-half > "$work/half"
 
@@ -95,6 +99,22 @@ for handler in HandleMUL HandleDIV HandleDDV HandleABS HandleDCD HandleENC Handl
         status=1
     fi
 done
+planned=$(awk '$1 == "planned" { print $2 }' "$work/singles")
+single_calls=$(awk '$1 == "calls" { print $2 }' "$work/singles")
+if [ "$planned" -lt 1000 ] || [ "$planned" != "$single_calls" ]; then
+    echo "FAIL: $planned single-source calls planned, $single_calls traced"
+    status=1
+fi
+for handler in HandleMUL HandleDIV; do
+    if ! grep -q "$handler" "$work/singles"; then
+        echo "FAIL: the single-source calls never ran $handler"
+        status=1
+    fi
+done
+if grep '^soft ' "$work/singles"; then
+    echo "FAIL: MUL and DIV with single sources reached the soft-float routines above"
+    status=1
+fi
 if grep '^soft ' "$work/integer"; then
     echo "FAIL: integer-source calls reached the soft-float routines above"
     status=1
@@ -110,6 +130,7 @@ fi
 echo "integer-source calls: $calls; routines they ran:"
 grep -v '^\(planned\|calls\|soft\)' "$work/integer" | tr '\n' ' '
 echo
+echo "MUL and DIV single-source calls: $single_calls; no soft-float routine"
 echo "single-source calls reached: $(grep '^soft ' "$work/main" | cut -d' ' -f2 | tr '\n' ' ')"
 echo "SCP at exact halves ($(awk '$1 == "calls" { print $2 }' "$work/half") calls) reached: $(grep '^soft ' "$work/half" | cut -d' ' -f2 | tr '\n' ' ')"
 [ $status -eq 0 ] && echo "PASS: no integer-source call reached a soft-float routine"

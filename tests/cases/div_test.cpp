@@ -70,6 +70,15 @@ const ArithCase kDivCases[] = {
     {"MixedInt7BySingle2", {I(7), F(2.0f)}, kToWord, Word(4), 0, MR(0x0003, 0x0001)},
     {"SingleExactHalfOfLargeSourcesDoublesTheRemainderExactly", {F(3221225472.0f), F(2147483648.0f)}, kToWord, Word(2), 0, MR(0x0001, 0x0000)},
     {"SingleSaturatedRemainderMissesTheHalf", {F(6442450944.0f), F(4294967296.0f)}, kToWord, Word(1), 0, MR(0x0001, 0xFFFF)},
+    // Signs of quotients below one: past the half away from zero with S, an
+    // exact half only when positive.
+    {"SingleMinus3ByInt4RoundsToMinus1", {F(-3.0f), I(4)}, kToWord, Word(-1), S, MR(0x0000, 0xFFFD)},
+    {"SingleMinus3By4RoundsToMinus1", {F(-3.0f), F(4.0f)}, kToWord, Word(-1), S, MR(0x0000, 0xFFFD)},
+    {"Single3ByMinus4RoundsToMinus1", {F(3.0f), F(-4.0f)}, kToWord, Word(-1), S, MR(0x0000, 0x0003)},
+    {"SingleMinus3ByMinus4RoundsTo1", {F(-3.0f), F(-4.0f)}, kToWord, Word(1), 0, MR(0x0000, 0xFFFD)},
+    {"SingleMinus2By4HalfNotRounded", {F(-2.0f), F(4.0f)}, kToWord, Word(0), Z, MR(0x0000, 0xFFFE)},
+    {"Single2By4HalfRoundsUp", {F(2.0f), F(4.0f)}, kToWord, Word(1), 0, MR(0x0000, 0x0002)},
+    {"SingleMinus7_5By2IntegerRemainderAtTheHalfNotRounded", {F(-7.5f), F(2.0f)}, kToWord, Word(-3), S, MR(0xFFFD, 0xFFFF)},
     {"SingleNaNDividendIntoInt", {F(kNaN), I(3)}, kToWord, Word(0), Z, MR(0x0000, 0x0000)},
     {"SingleNaNDivisorIsNoDivisionByZero", {I(3), F(kNaN)}, kToWord, Word(0), Z, MR(0x0000, 0x0000)},
     {"SingleByInfinityIntoInt", {F(5.0f), F(kInfinity)}, kToWord, Word(0), Z, MR(0x0000, 0x0000)},
@@ -84,6 +93,11 @@ const ArithCase kDivCases[] = {
     {"Single0By5IntoSingle", {F(0.0f), F(5.0f)}, kToSingle, Single(0.0f), Z, kUnchanged},
     {"SingleMinusZeroBy5IntoSingle", {F(-0.0f), F(5.0f)}, kToSingle, SingleBits(0x80000000u), Z, kUnchanged},
     {"SingleTinyByHugeUnderflowsWithoutZ", {F(-1e-30f), F(1e30f)}, kToSingle, SingleBits(0x80000000u), S, kUnchanged},
+    // Subnormal quotients round at their own position, a tie to even.
+    {"SingleSmallestSubnormalBy2TiesToZeroWithoutZ", {FBits(0x00000001u), F(2.0f)}, kToSingle, SingleBits(0x00000000u), 0, kUnchanged},
+    {"SingleThreeSubnormalUnitsBy2TiesToEven", {FBits(0x00000003u), F(2.0f)}, kToSingle, SingleBits(0x00000002u), 0, kUnchanged},
+    {"SingleMinusSmallestNormalBy3", {FBits(0x80800000u), F(3.0f)}, kToSingle, SingleBits(0x802AAAABu), S, kUnchanged},
+    {"SingleMaxBy0_5JustBeyondTheLimit", {FBits(0x7F7FFFFFu), F(0.5f)}, kToSingle, SingleBits(0x7F800000u), V | FAULT, kUnchanged},
     {"SingleNaNIntoSingle", {F(kNaN), F(3.0f)}, kToSingle, SingleBits(0x7FC00000u), 0, kUnchanged},
     {"SingleNaNDivisorIntoSingle", {F(3.0f), FBits(0xFFC00001u)}, kToSingle, SingleBits(0x7FC00000u), 0, kUnchanged},
 };

@@ -57,6 +57,17 @@ void CheckIntoEachDest(Worker &w, const char *what, int which, TwoOperandStep st
 
 } // namespace
 
+void CheckMulDiv(Worker &w, Number a, Number b, uint32_t destIsFloat, const Preset &preset)
+{
+    CheckTwoOperands(w, "MUL", zekref::kMUL, zekref::ComputeMUL, a, b, destIsFloat, preset);
+    CheckTwoOperands(w, "DIV", zekref::kDIV, zekref::ComputeDIV, a, b, destIsFloat, preset);
+}
+
+void CheckTwoOperandsDivideOnly(Worker &w, Number a, Number b, uint32_t destIsFloat, const Preset &preset)
+{
+    CheckTwoOperands(w, "DIV", zekref::kDIV, zekref::ComputeDIV, a, b, destIsFloat, preset);
+}
+
 // The second operand's upper half carries the first's (MUL); Dest a word, a
 // word under the wrap select bit, and a single.
 void CheckMUL(Worker &w, const Domain &domain, uint64_t item)

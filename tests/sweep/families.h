@@ -16,6 +16,20 @@ void CheckABS(Worker &w, const Domain &domain, uint64_t item);
 Domain RandomRuns(bool full); // 4096 runs of random cases, 256 in the sample
 void CheckFloats(Worker &w, const Domain &domain, uint64_t item);
 
+// MUL and DIV of `a` and `b` into one Dest, against the reference.
+void CheckMulDiv(Worker &w, zekref::Number a, zekref::Number b, uint32_t destIsFloat, const Preset &preset);
+void CheckTwoOperandsDivideOnly(Worker &w, zekref::Number a, zekref::Number b, uint32_t destIsFloat,
+                                const Preset &preset);
+
+// single_arith_families.cpp: MUL and DIV with single sources on their
+// integer paths against the double steps.
+Domain SinglePatternRuns(bool full);
+void CheckSinglePatterns(Worker &w, const Domain &domain, uint64_t item);
+Domain ExponentPairs(bool full);
+void CheckExponentPairs(Worker &w, const Domain &domain, uint64_t item);
+Domain WordsAgainstSingles(bool full);
+void CheckWordsAgainstSingles(Worker &w, const Domain &domain, uint64_t item);
+
 // bits_families.cpp
 void CheckBits(Worker &w, const Domain &domain, uint64_t item);
 Domain SqcGrid(bool full);

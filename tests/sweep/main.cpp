@@ -38,6 +38,12 @@ const Family kFamilies[] = {
     {"sqc", SqcGrid, CheckSQC},
     // MUL, DIV, SCL, SCP of interesting singles and mixed operands.
     {"floats", RandomRuns, CheckFloats},
+    // MUL and DIV with singles: every pattern (a spread in the sample)
+    // against three others, every pair of exponent fields, every word
+    // (a sample) against singles of every exponent.
+    {"single-patterns", SinglePatternRuns, CheckSinglePatterns},
+    {"single-exponents", ExponentPairs, CheckExponentPairs},
+    {"single-words", WordsAgainstSingles, CheckWordsAgainstSingles},
     // SCL and SCP of random integers, with random upper halves.
     {"scale", RandomRuns, CheckScaleIntegers},
     // SCL and SCP on their integer paths against the double steps.

@@ -51,7 +51,7 @@ static inline bool QuotientAtLimit(int32_t quotient)
 // remainder never rounds.
 //
 // The rule reads w = |divisor / remainder| truncated: 0 or 1 past the half,
-// 2 at or below it, at it when the divisor is twice the remainder.  Twice the
+// 2 or more at or below it, at it when the divisor is twice the remainder.  Twice the
 // remainder against the divisor, as magnitudes, says the same without a
 // division.
 [[gnu::always_inline]] static inline bool RemainderRoundsAway(int32_t remainder, int32_t divisor,
