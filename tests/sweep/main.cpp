@@ -45,6 +45,10 @@ const Family kFamilies[] = {
     {"scl-offsets", SclPairs, CheckSCLOffsets},
     {"scp-ranges", ScpRangePairs, CheckSCPRanges},
     {"scp-random", ScpRandomRuns, CheckSCPRandom},
+    // SCL and SCP with single operands; integer ones into a single near 0 and 1.
+    {"scl-singles", SclSingleRuns, CheckSCLSingles},
+    {"scp-singles", ScpSingleRuns, CheckSCPSingles},
+    {"single-edges", ScaleSingleEdgeRuns, CheckScaleSingleEdges},
 };
 
 struct Options {
