@@ -2,9 +2,9 @@
 # Calls with integer sources never reach the floating-point library.
 #
 # The call driver makes every integer-source call of MUL, DIV, DDV, ABS and
-# the bit instructions (every way through them, integer and single
-# destinations), and of SCL and SCP into an integer destination, under
-# qemu-arm, logging each instruction executed inside the module.  No logged
+# the bit instructions, SCL and SCP (every way through them that claims no
+# floating-point routine, integer and single destinations), under qemu-arm,
+# logging each instruction executed inside the module.  No logged
 # address may lie in a soft-float routine of the run-time library
 # (__aeabi_d*, __aeabi_f*, __adddf3, __fixdfsi, ...).  Two controls must find
 # such calls, or the check would prove nothing: the driver's main paths,
@@ -42,6 +42,7 @@ trace() {
     "${qemu[@]}" -singlestep -d exec,nochain -dfilter "$low..$(printf '%#x' $((high - 1)))" \
         -D "$log" "$driver" "$module" "$floor" "$target" "$@" > "$work/plan"
     grep -c '^call ' "$work/plan" | sed 's/^/planned /'
+    echo "singles $(grep -c '^call integer-single#' "$work/plan" || true)"
     # Addresses executed from the first handler entry on (before it the module
     # only answered the host's commands).
     awk -v entries="$work/entries" "$hex"'
@@ -87,6 +88,12 @@ if [ "$planned" -lt 1000 ] || [ "$planned" != "$calls" ]; then
     echo "FAIL: $planned integer calls planned, $calls traced"
     status=1
 fi
+# SCL and SCP into a single destination are among them (named so).
+singles=$(awk '$1 == "singles" { print $2 }' "$work/integer")
+if [ "$singles" -lt 500 ]; then
+    echo "FAIL: only $singles integer-source SCL and SCP calls into a single"
+    status=1
+fi
 for handler in HandleMUL HandleDIV HandleDDV HandleABS HandleDCD HandleENC HandleSQCW HandleSQCF HandleSWP \
     HandleSCL HandleSCP; do
     if ! grep -q "$handler" "$work/integer"; then
@@ -106,8 +113,8 @@ if ! grep -q HandleSCP "$work/half" || ! grep -q '^soft ' "$work/half"; then
     echo "FAIL: SCP at exact halves reached no soft-float routine: the check is blind to the scaling paths"
     status=1
 fi
-echo "integer-source calls: $calls; routines they ran:"
-grep -v '^\(planned\|calls\|soft\)' "$work/integer" | tr '\n' ' '
+echo "integer-source calls: $calls ($singles SCL and SCP into a single); routines they ran:"
+grep -v '^\(planned\|singles\|calls\|soft\)' "$work/integer" | tr '\n' ' '
 echo
 echo "single-source calls reached: $(grep '^soft ' "$work/main" | cut -d' ' -f2 | tr '\n' ' ')"
 echo "SCP at exact halves ($(awk '$1 == "calls" { print $2 }' "$work/half") calls) reached: $(grep '^soft ' "$work/half" | cut -d' ' -f2 | tr '\n' ' ')"
