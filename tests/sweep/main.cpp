@@ -49,6 +49,8 @@ const Family kFamilies[] = {
     {"scl-singles", SclSingleRuns, CheckSCLSingles},
     {"scp-singles", ScpSingleRuns, CheckSCPSingles},
     {"single-edges", ScaleSingleEdgeRuns, CheckScaleSingleEdges},
+    // The double quotient SCP divides with, against the processor's divide.
+    {"quotient", QuotientRuns, CheckQuotients},
 };
 
 struct Options {

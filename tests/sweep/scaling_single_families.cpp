@@ -1,10 +1,13 @@
 // SCL and SCP with single operands, and with integer operands into a single
 // where the single is hardest to decide, against the reference.
+#include <string.h>
+
 #include <utility>
 
 #include "engine.h"
 #include "families.h"
 #include "random_values.h"
+#include "src/instructions/scale/double_quotient.h"
 
 using zekref::Number;
 
@@ -201,5 +204,102 @@ void CheckScaleSingleEdges(Worker &w, const Domain &domain, uint64_t item)
         const Number scp[5] = {Integer(clampWord(int64_t{x0} + moved), &random), Integer(x0, &random), Integer(x1, &random),
                                Integer(y0, &random), Integer(clampWord(int64_t{y0} + width), &random)};
         CheckScalingOfNumbers(w, zekref::kSCP, scp, 1);
+    }
+}
+
+// ---- The double quotient of SCP against the processor's divide ------------------------
+//
+// The inverse it estimates digits with, for every divisor; random doubles of
+// every exponent against each other; significands with
+// long runs of ones and zeros (quotients next to a rounding boundary and
+// exact ones); dividends that are the divisor times a short number, plus
+// or minus a unit (remainders of one and exact quotients); exponent pairs
+// at the ends of the normal range, divisors that are powers of two.
+Domain QuotientRuns(bool full)
+{
+    Domain domain;
+    domain.full = full;
+    domain.items = full ? 65536 : 64;
+    return domain;
+}
+
+namespace {
+
+uint64_t DoubleBits(double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double DoubleOf(uint64_t bits)
+{
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// A significand (52 fraction bits) of runs: from `random`, ones and zeros in
+// stretches.
+uint64_t RunsSignificand(Random *random)
+{
+    uint64_t bits = 0;
+    int at = 0;
+    while (at < 52) {
+        const int length = 1 + static_cast<int>(random->Below(20));
+        if (random->Below(2))
+            bits |= ((length >= 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1u) << at) & ((uint64_t{1} << 52) - 1u);
+        at += length;
+    }
+    return bits;
+}
+
+} // namespace
+
+void CheckQuotients(Worker &w, const Domain &domain, uint64_t item)
+{
+    if (item == 0) {
+        // The divisor's inverse, for every top the division can meet.
+        for (uint32_t top = (1u << 15) + 1; top <= 1u << 16; ++top) {
+            const uint32_t floor = (1u << 31) / top;
+            const uint32_t inverse = InverseOfTop(top);
+            w.Check([&] { return inverse <= floor && inverse + 1 >= floor; },
+                    [&] { return "inverse of " + std::to_string(top) + ": " + std::to_string(inverse); });
+        }
+    }
+    const int perItem = domain.full ? (1 << 22) : 32768;
+    Random random{0x5C600000ull + item};
+    for (int i = 0; i < perItem; ++i) {
+        double a, b;
+        switch (i % 4) {
+        case 0:
+            a = DoubleOf(random.Next());
+            b = DoubleOf(random.Next());
+            break;
+        case 1: {
+            const uint64_t field = 1 + random.Below(2046);
+            a = DoubleOf((random.Next() & 0x8000000000000000ull) | field << 52 | RunsSignificand(&random));
+            b = DoubleOf((random.Next() & 0x8000000000000000ull) | uint64_t{1 + random.Below(2046)} << 52 | RunsSignificand(&random));
+            break;
+        }
+        case 2: {
+            b = DoubleOf((random.Next() & 0x800FFFFFFFFFFFFFull) | uint64_t{1000 + random.Below(48)} << 52);
+            const double multiple = b * static_cast<double>(1 + random.Below(1 << 20));
+            a = DoubleOf(DoubleBits(multiple) + random.Below(3) - 1);
+            break;
+        }
+        default: {
+            const uint64_t ends[] = {1, 2, 3, 1021, 1022, 1023, 1024, 1025, 2044, 2045, 2046};
+            a = DoubleOf((random.Next() & 0x800FFFFFFFFFFFFFull) | random.OneOf(ends) << 52);
+            b = DoubleOf((random.Next() & (random.Below(2) ? 0x800FFFFFFFFFFFFFull : 0x8000000000000000ull)) |
+                         random.OneOf(ends) << 52); // powers of two among them
+            break;
+        }
+        }
+        w.Check([&] { return DoubleBits(QuotientOfDoubles(a, b)) == DoubleBits(a / b); },
+                [&] {
+                    return "quotient " + Hex(DoubleBits(a)) + " / " + Hex(DoubleBits(b)) + ": got " +
+                           Hex(DoubleBits(QuotientOfDoubles(a, b))) + ", want " + Hex(DoubleBits(a / b));
+                });
     }
 }

@@ -11,6 +11,7 @@
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../number_forms.h"
+#include "double_quotient.h"
 #include "finite_operand.h"
 #include "round_to_word.h"
 #include "single_of_fraction.h"
@@ -31,13 +32,13 @@ double MapOntoScale(double input, double inputMin, double inputMax, double scale
     const double span = inputMax - inputMin;
     // Input span per unit of scale; an infinite width with a finite span
     // gives 0 and falls under the same guard as equal input limits.
-    const double k = span / width;
+    const double k = QuotientOfDoubles(span, width);
     if (DoubleIsZero(k))
         return scaleMin;
     const double product = k * scaleMin;
     const double base = inputMin - product;
     const double offset = input - base;
-    return offset / k;
+    return QuotientOfDoubles(offset, k);
 }
 
 // The line through integer limits, in integers.  Each difference is exact
