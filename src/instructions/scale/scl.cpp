@@ -102,6 +102,31 @@ double ScaledProduct(const FiniteOperand &source, const FiniteOperand &rate)
     return DoubleFromBits(sign | ((static_cast<uint64_t>(exponent + 1022) << 52) + significand));
 }
 
+// The double steps and the store.  Out of line, so that the integer paths
+// keep their few values in registers.
+[[gnu::noinline]] void StoreByDoubleSteps(const Operand *operands)
+{
+    // Three separately rounded double operations in this order; a divide,
+    // not a multiply by one ten-thousandth, decides where halves fall.  For
+    // finite Source and Rate the first two are done in integers.
+    FiniteOperand source, rate;
+    double scaled;
+    if (ReadFiniteOperand(&operands[SclOperands::kSource], &source) &&
+        ReadFiniteOperand(&operands[SclOperands::kRate], &rate)) {
+        scaled = ScaledProduct(source, rate);
+    } else {
+        const double product = OperandNumber(&operands[SclOperands::kSource]) * OperandNumber(&operands[SclOperands::kRate]);
+        scaled = product / 10000.0;
+    }
+    const double result = scaled + WidenedOperand(&operands[SclOperands::kOffset]);
+
+    const Operand *dest = &operands[SclOperands::kDest];
+    if (OperandIsFloat(dest))
+        StoreSingle(dest, result);
+    else
+        StoreWord(dest, RoundToWord(result));
+}
+
 } // namespace
 
 int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand *operands)
@@ -125,23 +150,6 @@ int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand
         }
     }
 
-    // Three separately rounded double operations in this order; a divide,
-    // not a multiply by one ten-thousandth, decides where halves fall.  For
-    // finite Source and Rate the first two are done in integers.
-    FiniteOperand source, rate;
-    double scaled;
-    if (ReadFiniteOperand(&operands[SclOperands::kSource], &source) &&
-        ReadFiniteOperand(&operands[SclOperands::kRate], &rate)) {
-        scaled = ScaledProduct(source, rate);
-    } else {
-        const double product = OperandNumber(&operands[SclOperands::kSource]) * OperandNumber(&operands[SclOperands::kRate]);
-        scaled = product / 10000.0;
-    }
-    const double result = scaled + WidenedOperand(&operands[SclOperands::kOffset]);
-
-    if (OperandIsFloat(dest))
-        StoreSingle(dest, result);
-    else
-        StoreWord(dest, RoundToWord(result));
+    StoreByDoubleSteps(operands);
     return kHandlerDone;
 }
