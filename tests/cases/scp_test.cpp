@@ -62,6 +62,9 @@ const ScpCase kScpCases[] = {
     {"NaNInputMin", Int(7), Flt(kNaN), Int(10), Int(5), Int(50), false, W(0)},
     {"NaNInput", Flt(kNaN), Int(0), Int(10), Int(5), Int(50), true, 0x7FC00000u},
     {"NegativeZeroScaleMin", Int(7), Int(5), Int(5), Flt(-0.0f), Int(40), true, 0x80000000u},
+    // k * ScaleMin is -0.0, base = -0.0 - -0.0 = +0.0, and Input -0.0 minus
+    // that is -0.0: the output keeps the sign only if base is computed.
+    {"NegativeZerosThroughBase", Flt(-0.0f), Flt(-0.0f), Flt(1.0f), Flt(-0.0f), Flt(1.0f), true, 0x80000000u},
     // Integer operands: the integer paths against what the double steps give.
     // The widest span puts values 1/65535 either side of a half.
     {"HairBelowHalf", Int(-1), Int(-32768), Int(32767), Int(0), Int(1), false, W(0)},

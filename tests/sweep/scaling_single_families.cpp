@@ -145,7 +145,15 @@ void CheckSCPSingles(Worker &w, const Domain &domain, uint64_t item)
     const int randomCount = domain.full ? (1 << 16) : 8192;
     for (int i = 0; i < randomCount; ++i) {
         Number n[5];
+        // Signed zeros, ones and infinities now and then, together: the
+        // zero and sign rules of the steps.
+        static const uint32_t kSmall[] = {0x00000000u, 0x80000000u, 0x3F800000u, 0xBF800000u, 0x7F800000u, 0xFF800000u};
+        const bool small = random.Below(4) == 0;
         for (Number &number : n) {
+            if (small && random.Below(4) != 0) {
+                number = Single(random.OneOf(kSmall));
+                continue;
+            }
             switch (random.Below(4)) {
             case 0:
                 number = Integer(random.Word(), &random);

@@ -18,6 +18,12 @@
 
 namespace {
 
+// Not an infinity or a NaN, read from the bits.
+static inline bool DoubleIsFinite(double value)
+{
+    return (BitsFromDouble(value) & ~kDoubleSignBit) < kDoubleInfinityBits;
+}
+
 // The line's value at `input`.  The order of the double operations is part of
 // the result: with an inexact k an exact half lands on one side or the other,
 // so no algebraically equal form will do.  Comparisons are IEEE: a NaN width
@@ -35,8 +41,14 @@ double MapOntoScale(double input, double inputMin, double inputMax, double scale
     const double k = QuotientOfDoubles(span, width);
     if (DoubleIsZero(k))
         return scaleMin;
-    const double product = k * scaleMin;
-    const double base = inputMin - product;
+    // base = InputMin - k * ScaleMin.  With ScaleMin a zero and k finite the
+    // product is a zero, and a nonzero InputMin minus a zero is InputMin
+    // itself: the two operations are skipped.
+    double base = inputMin;
+    if (!DoubleIsZero(scaleMin) || !DoubleIsFinite(k) || DoubleIsZero(inputMin)) {
+        const double product = k * scaleMin;
+        base = inputMin - product;
+    }
     const double offset = input - base;
     return QuotientOfDoubles(offset, k);
 }
