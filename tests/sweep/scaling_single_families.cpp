@@ -8,6 +8,7 @@
 #include "families.h"
 #include "random_values.h"
 #include "src/instructions/scale/double_quotient.h"
+#include "src/instructions/scale/scaled_product.h"
 
 using zekref::Number;
 
@@ -41,6 +42,20 @@ uint32_t AnyFiniteSingle(Random *random)
 uint32_t ModerateSingle(Random *random)
 {
     return (static_cast<uint32_t>(random->Next()) & 0x807FFFFFu) | (112u + random->Below(40)) << 23;
+}
+
+uint64_t DoubleBits(double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double DoubleOf(uint64_t bits)
+{
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 constexpr uint32_t kLeading = 0x800000u;
@@ -115,6 +130,19 @@ void CheckSCLSingles(Worker &w, const Domain &domain, uint64_t item)
             break;
         }
         CheckScalingOfNumbers(w, zekref::kSCL, n, random.Below(2));
+        // The product's quotient by 10000 itself, against the processor's
+        // double steps: the sum and the store that follow hide most of its
+        // last bit.
+        Operand source = Op(n[0].value, n[0].isFloat), rate = Op(n[1].value, n[1].isFloat);
+        FiniteOperand s, r;
+        if (ReadFiniteOperand(&source, &s) && ReadFiniteOperand(&rate, &r)) {
+            const double want = OperandNumber(&source) * OperandNumber(&rate) / 10000.0;
+            w.Check([&] { return DoubleBits(ScaledProduct(s, r)) == DoubleBits(want); },
+                    [&] {
+                        return "SCL product of " + Hex(n[0].value) + " and " + Hex(n[1].value) + " / 10000: got " +
+                               Hex(DoubleBits(ScaledProduct(s, r))) + ", want " + Hex(DoubleBits(want));
+                    });
+        }
     }
 }
 
@@ -122,7 +150,7 @@ void CheckSCLSingles(Worker &w, const Domain &domain, uint64_t item)
 //
 // Every single as Input on the identity line 0..1 onto 0..1 (all 2^32 in the
 // full sweep, a stride and every exponent field in the sample): each widening
-// and each store.  Then random lines of singles and integers, equal limits
+// and each store; the widening also alone, and for every integer word.  Then random lines of singles and integers, equal limits
 // among them.
 Domain ScpSingleRuns(bool full)
 {
@@ -135,12 +163,25 @@ Domain ScpSingleRuns(bool full)
 void CheckSCPSingles(Worker &w, const Domain &domain, uint64_t item)
 {
     Random random{0x5C400000ull + item};
+    if (item == 0) {
+        // The widening itself, for every integer word.
+        for (int32_t word = -32768; word <= 32767; ++word) {
+            const Operand operand = Op(static_cast<uint16_t>(word) | 0x5A5A0000u, 0);
+            w.Check([&] { return DoubleBits(WidenedOperand(&operand)) == DoubleBits(static_cast<double>(word)); },
+                    [&] { return "widening of the word " + std::to_string(word); });
+        }
+    }
     const uint32_t identityCount = domain.full ? 65536u : 1024u;
     for (uint32_t j = 0; j < identityCount; ++j) {
         const uint32_t bits = domain.full ? static_cast<uint32_t>(item) << 16 | j
                                           : static_cast<uint32_t>(item) << 26 | j << 16 | (j * 0x9E37u & 0xFFFFu);
         const Number n[5] = {Single(bits), Integer(0, &random), Single(0x3F800000u), Single(0), Integer(1, &random)};
         CheckScalingOfNumbers(w, zekref::kSCP, n, j & 1);
+        const Operand operand = Op(bits, 1);
+        float single;
+        memcpy(&single, &bits, sizeof single);
+        w.Check([&] { return single != single || DoubleBits(WidenedOperand(&operand)) == DoubleBits(static_cast<double>(single)); },
+                [&] { return "widening of the single " + Hex(bits); });
     }
     const int randomCount = domain.full ? (1 << 16) : 8192;
     for (int i = 0; i < randomCount; ++i) {
@@ -232,20 +273,6 @@ Domain QuotientRuns(bool full)
 }
 
 namespace {
-
-uint64_t DoubleBits(double value)
-{
-    uint64_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-double DoubleOf(uint64_t bits)
-{
-    double value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // A significand (52 fraction bits) of runs: from `random`, ones and zeros in
 // stretches.
