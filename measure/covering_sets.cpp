@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <cmath>
 #include <limits>
 #include <random>
 #include <set>
@@ -95,6 +96,46 @@ ScpWay ScpIntegerWay(int32_t x, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
         return ScpWay::Beyond;
     const int64_t twice = 2 * (rise % span);
     return twice == span || twice == -span ? ScpWay::Half : ScpWay::Integer;
+}
+
+// Whether a value lies clear of the boundaries between singles by more than
+// `margin`.  SCL and SCP decide a single from integer operands without the
+// double steps wherever those cannot cross a boundary: their errors are
+// below 2^-50 of the scale the callers pass, so a margin of 2^-30 of it
+// selects calls the integer paths surely take.
+bool ClearOfSingleBoundary(double value, double scale)
+{
+    const double margin = std::ldexp(scale, -30);
+    const float single = static_cast<float>(value);
+    const double below = (static_cast<double>(single) + std::nextafter(single, -HUGE_VALF)) / 2;
+    const double above = (static_cast<double>(single) + std::nextafter(single, HUGE_VALF)) / 2;
+    return value - below > margin && above - value > margin;
+}
+
+// SCL of integers into a single: decided in integers (exact values, zero,
+// or clear of a boundary)?
+bool SclSingleIsInteger(int32_t s, int32_t r, int32_t o)
+{
+    const int32_t n = s * r + 10000 * o;
+    if (n % 625 == 0)
+        return true;
+    const double product = static_cast<double>(s) * r / 10000.0;
+    return ClearOfSingleBoundary(product + o, std::fabs(product) + std::fabs(product + o) + 1);
+}
+
+// SCP of integers into a single: decided in integers (equal limits, the
+// zero at InputMin with ScaleMin 0, or clear of a boundary)?
+bool ScpSingleIsInteger(int32_t x, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+{
+    const int32_t span = x1 - x0, width = y1 - y0;
+    if (span == 0 || width == 0)
+        return true;
+    const int64_t numerator = int64_t{y0} * span + int64_t{x - x0} * width;
+    if (numerator == 0)
+        return y0 == 0 && x == x0;
+    const double value = static_cast<double>(numerator) / span;
+    const double scale = std::fabs(value) + std::fabs(y0) + std::fabs(static_cast<double>(x0) * width / span) + 1;
+    return ClearOfSingleBoundary(value, scale);
 }
 
 } // namespace
@@ -310,18 +351,33 @@ std::vector<Path> IntegerOnlyPaths(ModuleHost &host)
         for (int32_t r : scale)
             for (int32_t o : {0, 1, -1, 32767, -32768})
                 out.push_back(P(Name("integer", out.size()), "SCL", {I(s), I(r), I(o), host.WordDest(kDest)}));
+    // SCL into a single Dest, wherever the integer path decides it: signs,
+    // exact values, offsets that cancel the product to a small value.
+    for (int32_t s : scale)
+        for (int32_t r : scale) {
+            const int32_t cancel = -(s * r / 10000);
+            for (int32_t o : {0, 1, -1, 32767, -32768, cancel, cancel + 1, cancel - 1})
+                if (o >= -32768 && o <= 32767 && SclSingleIsInteger(s, r, o))
+                    out.push_back(P(Name("integer-single", out.size()), "SCL", {I(s), I(r), I(o), host.SingleDest(kDest)}));
+        }
     // SCP into an integer Output, away from exact halves and values beyond 31
     // bits (which keep the double steps): equal limits, every sign of the
-    // three differences, rounding up and down, wrap, the widest spans.
+    // three differences, rounding up and down, wrap, the widest spans; and
+    // the same into a single Output.
     const std::vector<int32_t> ends = {0, 1, -1, 2, 3, 100, 4095, -27648, 27648, 32767, -32768};
     for (int32_t x : {0, 1, -2, 4000, 32767, -32768})
         for (int32_t x0 : ends)
             for (int32_t x1 : ends)
                 for (int32_t y0 : {0, -10, 100, 32767, -32768})
-                    for (int32_t y1 : {0, 1, 9, 1000, -32768, 32767})
+                    for (int32_t y1 : {0, 1, 9, 1000, -32768, 32767}) {
                         if (ScpIntegerWay(x, x0, x1, y0, y1) == ScpWay::Integer)
                             out.push_back(P(Name("integer", out.size()), "SCP",
                                             {I(x), I(x0), I(x1), I(y0), I(y1), host.WordDest(kDest)}));
+                        // Into a single Output wherever the integer path decides it.
+                        if (ScpSingleIsInteger(x, x0, x1, y0, y1))
+                            out.push_back(P(Name("integer-single", out.size()), "SCP",
+                                            {I(x), I(x0), I(x1), I(y0), I(y1), host.SingleDest(kDest)}));
+                    }
     return out;
 }
 

@@ -49,9 +49,10 @@ std::vector<std::string> CoveringFamilies();
 
 // Calls whose sources are all integers, along every integer way of MUL, DIV,
 // DDV, ABS and the bit instructions (into integer and single destinations),
-// and of SCL and SCP into an integer destination (SCP away from exact halves
-// and from values beyond 31 bits): the calls that must not reach the
-// floating-point library.
+// and of SCL and SCP (into an integer destination away from SCP's exact
+// halves and values beyond 31 bits; into a single destination wherever the
+// value lies clear of a boundary between singles): the calls that must not
+// reach the floating-point library.
 std::vector<Path> IntegerOnlyPaths(zekhost::ModuleHost &host);
 
 // Calls of MUL and DIV with single sources (and mixed ones) along their

@@ -4,10 +4,10 @@
 # quotients of 2^16 or more it leaves to the double steps).
 #
 # The call driver makes every integer-source call of MUL, DIV, DDV, ABS and
-# the bit instructions (every way through them, integer and single
-# destinations), and of SCL and SCP into an integer destination, and then
-# MUL and DIV calls with single and mixed sources into every destination,
-# under qemu-arm, logging each instruction executed inside the module.  No logged
+# the bit instructions, SCL and SCP (every way through them that claims no
+# floating-point routine, integer and single destinations), and then MUL and
+# DIV calls with single and mixed sources into every destination, under
+# qemu-arm, logging each instruction executed inside the module.  No logged
 # address may lie in a soft-float routine of the run-time library
 # (__aeabi_d*, __aeabi_f*, __adddf3, __fixdfsi, ...).  Two controls must find
 # such calls, or the check would prove nothing: the driver's main paths,
@@ -46,6 +46,7 @@ trace() {
     "${qemu[@]}" -singlestep -d exec,nochain -dfilter "$low..$(printf '%#x' $((high - 1)))" \
         -D "$log" "$driver" "$module" "$floor" "$target" "$@" > "$work/plan"
     grep -c '^call ' "$work/plan" | sed 's/^/planned /'
+    echo "singles $(grep -c '^call integer-single#' "$work/plan" || true)"
     # Addresses executed from the first handler entry on (before it the module
     # only answered the host's commands).
     awk -v entries="$work/entries" "$hex"'
@@ -92,6 +93,12 @@ if [ "$planned" -lt 1000 ] || [ "$planned" != "$calls" ]; then
     echo "FAIL: $planned integer calls planned, $calls traced"
     status=1
 fi
+# SCL and SCP into a single destination are among them (named so).
+singles=$(awk '$1 == "singles" { print $2 }' "$work/integer")
+if [ "$singles" -lt 500 ]; then
+    echo "FAIL: only $singles integer-source SCL and SCP calls into a single"
+    status=1
+fi
 for handler in HandleMUL HandleDIV HandleDDV HandleABS HandleDCD HandleENC HandleSQCW HandleSQCF HandleSWP \
     HandleSCL HandleSCP; do
     if ! grep -q "$handler" "$work/integer"; then
@@ -127,8 +134,8 @@ if ! grep -q HandleSCP "$work/half" || ! grep -q '^soft ' "$work/half"; then
     echo "FAIL: SCP at exact halves reached no soft-float routine: the check is blind to the scaling paths"
     status=1
 fi
-echo "integer-source calls: $calls; routines they ran:"
-grep -v '^\(planned\|calls\|soft\)' "$work/integer" | tr '\n' ' '
+echo "integer-source calls: $calls ($singles SCL and SCP into a single); routines they ran:"
+grep -v '^\(planned\|singles\|calls\|soft\)' "$work/integer" | tr '\n' ' '
 echo
 echo "MUL and DIV single-source calls: $single_calls; no soft-float routine"
 echo "single-source calls reached: $(grep '^soft ' "$work/main" | cut -d' ' -f2 | tr '\n' ' ')"

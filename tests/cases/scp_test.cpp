@@ -62,6 +62,9 @@ const ScpCase kScpCases[] = {
     {"NaNInputMin", Int(7), Flt(kNaN), Int(10), Int(5), Int(50), false, W(0)},
     {"NaNInput", Flt(kNaN), Int(0), Int(10), Int(5), Int(50), true, 0x7FC00000u},
     {"NegativeZeroScaleMin", Int(7), Int(5), Int(5), Flt(-0.0f), Int(40), true, 0x80000000u},
+    // k * ScaleMin is -0.0, base = -0.0 - -0.0 = +0.0, and Input -0.0 minus
+    // that is -0.0: the output keeps the sign only if base is computed.
+    {"NegativeZerosThroughBase", Flt(-0.0f), Flt(-0.0f), Flt(1.0f), Flt(-0.0f), Flt(1.0f), true, 0x80000000u},
     // Integer operands: the integer paths against what the double steps give.
     // The widest span puts values 1/65535 either side of a half.
     {"HairBelowHalf", Int(-1), Int(-32768), Int(32767), Int(0), Int(1), false, W(0)},
@@ -85,6 +88,15 @@ const ScpCase kScpCases[] = {
     // the boundary between the two singles.
     {"SingleOutputStepsError", Int(-23800), Int(-25438), Int(-31582), Int(25512), Int(9531), true,
      0x46E8991Fu},
+    // Integer operands into a single where the integer path must defer to
+    // the double steps or decide exactly as they do: a zero value is +0.0;
+    // an exact tie (2667.6141357421875), an exact 1.0 and an exact 1/33 that
+    // the steps leave below the boundary; a value above 2^28 with a half.
+    {"SingleOutputZeroAtScaleMinZero", Int(0), Int(0), Int(10), Int(0), Int(100), true, 0x00000000u},
+    {"SingleOutputTieStepsBelow", Int(27843), Int(32767), Int(-1), Int(8451), Int(-30036), true, 0x4526B9D3u},
+    {"SingleOutputAbove2To28", Int(-16800), Int(1), Int(3), Int(11970), Int(-31547), true, 0x4DAE520Bu},
+    {"SingleOutputOneStepsBelow", Int(-29712), Int(-29712), Int(-29713), Int(1), Int(-29181), true, 0x3F7FFFFFu},
+    {"SingleOutputThirtyThirdStepsBelow", Int(27649), Int(27648), Int(27681), Int(1024), Int(-32767), true, 0x3CF83E0Fu},
 };
 
 class ScpCases : public ModuleTest, public ::testing::WithParamInterface<ScpCase> {};

@@ -45,6 +45,15 @@ Domain ScpRangePairs(bool full);
 void CheckSCPRanges(Worker &w, const Domain &domain, uint64_t item);
 Domain ScpRandomRuns(bool full);
 void CheckSCPRandom(Worker &w, const Domain &domain, uint64_t item);
+// scaling_single_families.cpp
+Domain SclSingleRuns(bool full);
+void CheckSCLSingles(Worker &w, const Domain &domain, uint64_t item);
+Domain ScpSingleRuns(bool full);
+void CheckSCPSingles(Worker &w, const Domain &domain, uint64_t item);
+Domain ScaleSingleEdgeRuns(bool full);
+void CheckScaleSingleEdges(Worker &w, const Domain &domain, uint64_t item);
+Domain QuotientRuns(bool full);
+void CheckQuotients(Worker &w, const Domain &domain, uint64_t item);
 // SCL or SCP of `n` (3 or 5 numbers as given), against the reference.
 void CheckScalingOfNumbers(Worker &w, int which, const zekref::Number *n, uint32_t destIsFloat);
 

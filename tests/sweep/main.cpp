@@ -51,6 +51,12 @@ const Family kFamilies[] = {
     {"scl-offsets", SclPairs, CheckSCLOffsets},
     {"scp-ranges", ScpRangePairs, CheckSCPRanges},
     {"scp-random", ScpRandomRuns, CheckSCPRandom},
+    // SCL and SCP with single operands; integer ones into a single near 0 and 1.
+    {"scl-singles", SclSingleRuns, CheckSCLSingles},
+    {"scp-singles", ScpSingleRuns, CheckSCPSingles},
+    {"single-edges", ScaleSingleEdgeRuns, CheckScaleSingleEdges},
+    // The double quotient SCP divides with, against the processor's divide.
+    {"quotient", QuotientRuns, CheckQuotients},
 };
 
 struct Options {

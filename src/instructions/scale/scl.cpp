@@ -10,6 +10,8 @@
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../number_forms.h"
+#include "finite_operand.h"
+#include "scaled_product.h"
 #include "round_to_word.h"
 #include "single_of_fraction.h"
 
@@ -23,9 +25,9 @@ namespace {
 // A value that is not a half lies at least 1/10000 from every half, so v +- 0.5
 // truncates as the exact value would; v takes the exact value's sign, since a
 // nonzero value is at least 1/10000 from 0 (0 itself stores 0 either way).
-// An exact half has n = s * r + 5000 (mod 10000): then s * r / 10000 is a
-// multiple of 1/2 below 2^17, so all three steps are exact and the half goes
-// away from zero.  Hence the word is n / 10000 rounded half away from zero,
+// An exact half has n = 5000 (mod 10000), so that s * r = 5000 (mod 10000):
+// then s * r / 10000 is a multiple of 1/2 below 2^17, so all three steps are
+// exact and the half goes away from zero.  Hence the word is n / 10000 rounded half away from zero,
 // never beyond 32 bits, wrapped to 16.  The division by the constant compiles
 // to a multiply by its reciprocal.
 uint16_t ScaledWordOfIntegers(int32_t source, int32_t rate, int32_t offset)
@@ -62,6 +64,31 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     return true;
 }
 
+// The double steps and the store.  Out of line, so that the integer paths
+// keep their few values in registers.
+[[gnu::noinline]] void StoreByDoubleSteps(const Operand *operands)
+{
+    // Three separately rounded double operations in this order; a divide,
+    // not a multiply by one ten-thousandth, decides where halves fall.  For
+    // finite Source and Rate the first two are done in integers.
+    FiniteOperand source, rate;
+    double scaled;
+    if (ReadFiniteOperand(&operands[SclOperands::kSource], &source) &&
+        ReadFiniteOperand(&operands[SclOperands::kRate], &rate)) {
+        scaled = ScaledProduct(source, rate);
+    } else {
+        const double product = OperandNumber(&operands[SclOperands::kSource]) * OperandNumber(&operands[SclOperands::kRate]);
+        scaled = product / 10000.0;
+    }
+    const double result = scaled + WidenedOperand(&operands[SclOperands::kOffset]);
+
+    const Operand *dest = &operands[SclOperands::kDest];
+    if (OperandIsFloat(dest))
+        StoreSingle(dest, result);
+    else
+        StoreWord(dest, RoundToWord(result));
+}
+
 } // namespace
 
 int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand *operands)
@@ -85,19 +112,6 @@ int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand
         }
     }
 
-    const double source = OperandNumber(&operands[SclOperands::kSource]);
-    const double rate = OperandNumber(&operands[SclOperands::kRate]);
-    const double offset = OperandNumber(&operands[SclOperands::kOffset]);
-
-    // Three separately rounded double operations in this order; a divide,
-    // not a multiply by one ten-thousandth, decides where halves fall.
-    const double product = source * rate;
-    const double scaled = product / 10000.0;
-    const double result = scaled + offset;
-
-    if (OperandIsFloat(dest))
-        StoreSingle(dest, result);
-    else
-        StoreWord(dest, RoundToWord(result));
+    StoreByDoubleSteps(operands);
     return kHandlerDone;
 }

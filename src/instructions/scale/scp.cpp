@@ -11,31 +11,46 @@
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../number_forms.h"
+#include "double_quotient.h"
+#include "finite_operand.h"
 #include "round_to_word.h"
 #include "single_of_fraction.h"
 
 namespace {
 
+// Not an infinity or a NaN, read from the bits.
+static inline bool DoubleIsFinite(double value)
+{
+    return (BitsFromDouble(value) & ~kDoubleSignBit) < kDoubleInfinityBits;
+}
+
 // The line's value at `input`.  The order of the double operations is part of
 // the result: with an inexact k an exact half lands on one side or the other,
 // so no algebraically equal form will do.  Comparisons are IEEE: a NaN width
-// or k is not zero and carries through to the result.
+// or k is not zero and carries through to the result (the zero tests read the
+// bits, as the comparison with 0.0 would decide).
 double MapOntoScale(double input, double inputMin, double inputMax, double scaleMin,
                     double scaleMax)
 {
     const double width = scaleMax - scaleMin;
-    if (width == 0.0)
+    if (DoubleIsZero(width))
         return scaleMin;
     const double span = inputMax - inputMin;
     // Input span per unit of scale; an infinite width with a finite span
     // gives 0 and falls under the same guard as equal input limits.
-    const double k = span / width;
-    if (k == 0.0)
+    const double k = QuotientOfDoubles(span, width);
+    if (DoubleIsZero(k))
         return scaleMin;
-    const double product = k * scaleMin;
-    const double base = inputMin - product;
+    // base = InputMin - k * ScaleMin.  With ScaleMin a zero and k finite the
+    // product is a zero, and a nonzero InputMin minus a zero is InputMin
+    // itself: the two operations are skipped.
+    double base = inputMin;
+    if (!DoubleIsZero(scaleMin) || !DoubleIsFinite(k) || DoubleIsZero(inputMin)) {
+        const double product = k * scaleMin;
+        base = inputMin - product;
+    }
     const double offset = input - base;
-    return offset / k;
+    return QuotientOfDoubles(offset, k);
 }
 
 // The line through integer limits, in integers.  Each difference is exact
@@ -140,9 +155,9 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
 // keeps its few values in registers.
 [[gnu::noinline]] void StoreByDoubleSteps(const Operand *operands)
 {
-    const double result = MapOntoScale(OperandNumber(&operands[ScpOperands::kInput]), OperandNumber(&operands[ScpOperands::kInputMin]),
-                                       OperandNumber(&operands[ScpOperands::kInputMax]), OperandNumber(&operands[ScpOperands::kScaleMin]),
-                                       OperandNumber(&operands[ScpOperands::kScaleMax]));
+    const double result = MapOntoScale(WidenedOperand(&operands[ScpOperands::kInput]), WidenedOperand(&operands[ScpOperands::kInputMin]),
+                                       WidenedOperand(&operands[ScpOperands::kInputMax]), WidenedOperand(&operands[ScpOperands::kScaleMin]),
+                                       WidenedOperand(&operands[ScpOperands::kScaleMax]));
     const Operand *output = &operands[ScpOperands::kOutput];
     if (OperandIsFloat(output))
         StoreSingle(output, result);

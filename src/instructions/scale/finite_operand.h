@@ -1,0 +1,77 @@
+// Operands of the scaling instructions as sign, integer significand and
+// power of two, and as doubles built from their bits: on the soft-float
+// targets this spares the library's conversions and comparisons.
+#ifndef ZEK_INSTRUCTIONS_SCALE_FINITE_OPERAND_H
+#define ZEK_INSTRUCTIONS_SCALE_FINITE_OPERAND_H
+
+#include <stdint.h>
+
+#include "../number_forms.h"
+
+// A finite operand: (-1)^negative * significand * 2^exponent, exactly.
+struct FiniteOperand {
+    uint32_t significand; // below 2^24; 0 for a zero
+    int32_t exponent;
+    bool negative;
+};
+
+// Reads a 16-bit integer or a finite single; false for an infinity or a NaN.
+static inline bool ReadFiniteOperand(const Operand *operand, FiniteOperand *out)
+{
+    if (!OperandIsFloat(operand)) {
+        const int32_t word = OperandWord(operand);
+        out->significand = Magnitude(word);
+        out->exponent = 0;
+        out->negative = word < 0;
+        return true;
+    }
+    const uint32_t bits = operand->value;
+    const uint32_t field = bits >> 23 & 0xFFu;
+    if (field == 0xFFu)
+        return false;
+    out->negative = (bits & kSingleSignBit) != 0;
+    out->significand = bits & 0x7FFFFFu;
+    out->exponent = -149; // subnormals and zeros
+    if (field != 0) {
+        out->significand |= 0x800000u;
+        out->exponent = static_cast<int32_t>(field) - 150;
+    }
+    return true;
+}
+
+// A double from its high and low 32-bit words.
+static inline double DoubleFromWords(uint32_t high, uint32_t low)
+{
+    return DoubleFromBits(static_cast<uint64_t>(high) << 32 | low);
+}
+
+// A number operand widened to double, as OperandNumber gives it, built from
+// the bits: an integer's 16 bits and a single's 24 fit a double's
+// significand, their exponents its range.  Subnormal singles, infinities and
+// NaNs take the conversion.
+static inline double WidenedOperand(const Operand *operand)
+{
+    if (!OperandIsFloat(operand)) {
+        const int32_t word = OperandWord(operand);
+        if (word == 0)
+            return 0.0;
+        const uint32_t magnitude = Magnitude(word);
+        const int top = 31 - __builtin_clz(magnitude); // the leading one's place, below 16
+        // The leading one at bit 20 of the high word adds one to the
+        // exponent field, hence 1022.
+        const uint32_t high = (static_cast<uint32_t>(top + 1022) << 20) + (magnitude << (20 - top));
+        return DoubleFromWords((static_cast<uint32_t>(word) & kSingleSignBit) | high, 0);
+    }
+    const uint32_t bits = operand->value;
+    const uint32_t field = bits >> 23 & 0xFFu;
+    if ((bits & ~kSingleSignBit) == 0)
+        return DoubleFromWords(bits, 0);
+    if (field == 0 || field == 0xFFu)
+        return static_cast<double>(SingleFromBits(bits));
+    // Sign and significand move up by 3 bits past the exponent's widening
+    // from 8 to 11 bits; the bias grows by 1023 - 127.
+    const uint32_t high = (bits & kSingleSignBit) | ((field + 1023u - 127u) << 20) | (bits & 0x7FFFFFu) >> 3;
+    return DoubleFromWords(high, bits << 29);
+}
+
+#endif
