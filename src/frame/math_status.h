@@ -42,7 +42,13 @@ static inline MathStatusWords MathStatusWordsOf(uint16_t *block)
 
 // The block while the module holds it, else null: the gate's test on every
 // call, read inline.
+// (Hidden on ELF, so that the module reaches it without the GOT; a DLL
+// exports nothing unasked.)
+#if defined(_WIN32)
+extern uint16_t *heldStatusBlock;
+#else
 extern __attribute__((visibility("hidden"))) uint16_t *heldStatusBlock;
+#endif
 
 // The gate where no block is held: the block once fetched (when the module
 // may fetch it), else null.
