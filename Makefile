@@ -161,14 +161,17 @@ sweep-sanitize: deps
 FUZZ_SECONDS ?= 30
 FUZZ_JOBS ?= 4
 FUZZ_BUILD := $(BUILD)/fuzz
-FUZZERS := abs dcd ddv div mul enc scp scl sqcw sqcf swp sequence
+FUZZERS := abs dcd ddv div mul enc scp scl sqcw sqcf swp sequence module
+# The module file check's seeds: the deliverables and the native module, when built.
+FUZZ_MODULES = $(wildcard $(BUILD)/native/libzek.so $(BUILD)/arm-eabi4/libzek.so $(BUILD)/arm-eabi5/zek.qrb.so \
+  $(BUILD)/windows-dll/zek.qrb)
 
 fuzz-build: deps
 	@mkdir -p $(FUZZ_BUILD)
 	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  > $(FUZZ_BUILD)/configure.log 2>&1 || { cat $(FUZZ_BUILD)/configure.log; exit 1; }
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) > $(FUZZ_BUILD)/build.log 2>&1 || { cat $(FUZZ_BUILD)/build.log; exit 1; }
-	@rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/zek-fuzz-seeds $(FUZZ_BUILD)/seeds > /dev/null
+	@rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/zek-fuzz-seeds $(FUZZ_BUILD)/seeds $(FUZZ_MODULES) > /dev/null
 
 # Every seed and every kept input (fuzz/regressions) once, under the sanitizers.
 fuzz-regress: fuzz-build
