@@ -108,10 +108,12 @@ sim-test: dist
 	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
 
 # Bad module files (cut, damaged, another target's, no file at all) through
-# zek-sim and zek-demo on every target: each refused with a message.
+# zek-sim and zek-demo on every target, and zek-pe-info: each refused with a
+# message.
 module-corpus: dist
 	@echo "== tests: bad module files through zek-sim and zek-demo on every target"
-	@python3 tests/binary/check_module_corpus.py --dist $(DIST) --jobs $(JOBS) --target $(SIM_TARGETS)
+	@python3 tests/binary/check_module_corpus.py --dist $(DIST) --pe-info $(BUILD)/windows-host/host/zek-pe-info \
+	  --jobs $(JOBS) --target $(SIM_TARGETS)
 
 # --- Release ---------------------------------------------------------------------------
 # The release bundle, made from the deliverables in dist/ and checked:
