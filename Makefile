@@ -113,10 +113,12 @@ sim-test: dist
 	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
 
 # Bad module files (cut, damaged, another target's, no file at all) through
-# zek-sim and zek-demo on every target: each refused with a message.
+# zek-sim and zek-demo on every target, and zek-pe-info: each refused with a
+# message.
 module-corpus: dist
 	@echo "== tests: bad module files through zek-sim and zek-demo on every target"
-	@python3 tests/binary/check_module_corpus.py --dist $(DIST) --jobs $(JOBS) --target $(SIM_TARGETS)
+	@python3 tests/binary/check_module_corpus.py --dist $(DIST) --pe-info $(BUILD)/windows-host/host/zek-pe-info \
+	  --jobs $(JOBS) --target $(SIM_TARGETS)
 
 # The report page of every example, opened in headless Chromium with the
 # network shut off.  Debian's python3, for its python3-pil.
@@ -190,14 +192,17 @@ sweep-sanitize: deps
 FUZZ_SECONDS ?= 30
 FUZZ_JOBS ?= 4
 FUZZ_BUILD := $(BUILD)/fuzz
-FUZZERS := abs dcd ddv div mul enc scp scl sqcw sqcf swp sequence
+FUZZERS := abs dcd ddv div mul enc scp scl sqcw sqcf swp sequence module
+# The module file check's seeds: the deliverables and the native module, when built.
+FUZZ_MODULES = $(wildcard $(BUILD)/native/libzek.so $(BUILD)/arm-eabi4/libzek.so $(BUILD)/arm-eabi5/zek.qrb.so \
+  $(BUILD)/windows-dll/zek.qrb)
 
 fuzz-build: deps
 	@mkdir -p $(FUZZ_BUILD)
 	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  > $(FUZZ_BUILD)/configure.log 2>&1 || { cat $(FUZZ_BUILD)/configure.log; exit 1; }
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) > $(FUZZ_BUILD)/build.log 2>&1 || { cat $(FUZZ_BUILD)/build.log; exit 1; }
-	@rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/zek-fuzz-seeds $(FUZZ_BUILD)/seeds > /dev/null
+	@rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/zek-fuzz-seeds $(FUZZ_BUILD)/seeds $(FUZZ_MODULES) > /dev/null
 
 # Every seed and every kept input (fuzz/regressions) once, under the sanitizers.
 fuzz-regress: fuzz-build

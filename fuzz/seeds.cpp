@@ -1,12 +1,14 @@
 // Writes seed inputs for the fuzzers from the tables of cases: each known
 // case of each instruction as one input of its handler fuzzer, plus a few
-// command sequences for the sequence fuzzer.
+// command sequences for the sequence fuzzer; and for the module file check,
+// each module file named, whole, cut and damaged.
 //
-//   zek-fuzz-seeds OUTDIR    writes OUTDIR/<fuzzer>/seed-NNNN
+//   zek-fuzz-seeds OUTDIR [MODULE...]    writes OUTDIR/<fuzzer>/seed-NNNN
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -295,6 +297,38 @@ void MakeSeeds()
     }
 }
 
+// A module file whole, cut at every 64 bytes of its first kilobyte and at
+// each eighth of it, and with each of its first 64 bytes and every 16th of
+// its last kilobyte inverted in turn (headers lie at both ends of a file).
+void ModuleSeeds(const std::vector<uint8_t> &file)
+{
+    std::vector<std::vector<uint8_t>> &out = seeds["fuzz-module"];
+    out.push_back(file);
+    const size_t eighth = std::max<size_t>(file.size() / 8, 1);
+    for (size_t length = 0; length < file.size(); length += length < 1024 ? 64 : eighth)
+        out.emplace_back(file.begin(), file.begin() + static_cast<ptrdiff_t>(length));
+    for (size_t at = 0; at < file.size(); ++at) {
+        const bool inTail = at + 1024 >= file.size() && at % 16 == 0;
+        if (at >= 64 && !inTail)
+            continue;
+        std::vector<uint8_t> damaged = file;
+        damaged[at] ^= 0xFF;
+        out.push_back(damaged);
+    }
+}
+
+bool ReadModule(const char *path, std::vector<uint8_t> *file)
+{
+    FILE *in = fopen(path, "rb");
+    if (in == nullptr)
+        return false;
+    int c;
+    while ((c = fgetc(in)) != EOF)
+        file->push_back(static_cast<uint8_t>(c));
+    fclose(in);
+    return true;
+}
+
 bool WriteAll(const std::string &root)
 {
     mkdir(root.c_str(), 0755);
@@ -318,11 +352,21 @@ bool WriteAll(const std::string &root)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s OUTDIR [MODULE...]\n", argv[0]);
         return 2;
     }
     MakeSeeds();
+    // Without a module file, two headers alone.
+    seeds["fuzz-module"] = {{0x7F, 'E', 'L', 'F', 1, 1, 1}, {'M', 'Z'}};
+    for (int i = 2; i < argc; ++i) {
+        std::vector<uint8_t> file;
+        if (!ReadModule(argv[i], &file)) {
+            fprintf(stderr, "cannot read %s\n", argv[i]);
+            return 1;
+        }
+        ModuleSeeds(file);
+    }
     if (!WriteAll(argv[1])) {
         fprintf(stderr, "cannot write seeds under %s\n", argv[1]);
         return 1;

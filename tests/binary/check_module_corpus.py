@@ -10,7 +10,10 @@ under its emulator: every run must exit with status 1, print nothing on
 standard output and a message naming the file on standard error; none may
 end by a signal.  The deliverables themselves must still run.
 
-    check_module_corpus.py --dist DIR [--jobs N] [--target T ...]
+    check_module_corpus.py --dist DIR [--pe-info FILE] [--jobs N] [--target T ...]
+
+With --pe-info, the windows corpus goes through zek-pe-info (our PE reader,
+an i386 program) as well.
 """
 
 import argparse
@@ -125,10 +128,13 @@ def run(command):
         return "timeout", "", ""
 
 
-def commands(dist, target, path):
+def commands(dist, target, path, pe_info):
     sim = [os.path.join(dist, "tools/native/zek-sim"), "--target", target, "--module", path, "--list"]
     _, emulator, demo = TARGETS[target]
-    return [("zek-sim", sim), ("zek-demo", emulator + [os.path.join(dist, demo), path, target])]
+    tools = [("zek-sim", sim), ("zek-demo", emulator + [os.path.join(dist, demo), path, target])]
+    if target == "windows" and pe_info:
+        tools.append(("zek-pe-info", QEMU_I386 + [pe_info, path]))
+    return tools
 
 
 def check(item):
@@ -149,6 +155,7 @@ def check(item):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dist", required=True)
+    parser.add_argument("--pe-info")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--target", nargs="+", default=list(TARGETS))
     args = parser.parse_args()
@@ -162,9 +169,9 @@ def main():
             own = os.path.join(directory, target)
             os.mkdir(own)
             for description, path in make_corpus(own, dist, target):
-                for tool, command in commands(dist, target, path):
+                for tool, command in commands(dist, target, path, args.pe_info):
                     items.append((target, description, path, tool, command))
-            for tool, command in commands(dist, target, os.path.join(dist, TARGETS[target][0])):
+            for tool, command in commands(dist, target, os.path.join(dist, TARGETS[target][0]), args.pe_info):
                 good.append((target, tool, command))
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
             for target, tool, command in good:
@@ -179,7 +186,8 @@ def main():
                 print(f"FAIL {target}, {description}, {tool}: {', '.join(problems)}: {first}")
     runs = len(items) + len(good)
     print(f"{runs - failures} passed, {failures} failed ({len(items)} bad module files and "
-          f"{len(good)} good ones through zek-sim and zek-demo on {', '.join(args.target)})")
+          f"{len(good)} good ones through zek-sim, zek-demo{' and zek-pe-info' if args.pe_info else ''} "
+          f"on {', '.join(args.target)})")
     return 1 if failures else 0
 
 

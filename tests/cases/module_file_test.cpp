@@ -151,8 +151,10 @@ TEST(ModuleFileCheck, TheLoaderRefusesWhatIsNoModuleFile)
 {
     const std::string dir = ::testing::TempDir() + "zek-module-check-" + std::to_string(getpid());
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    const std::string empty = dir + "/empty", pipe = dir + "/pipe";
+    const std::string empty = dir + "/empty", pipe = dir + "/pipe", huge = dir + "/huge";
     fclose(fopen(empty.c_str(), "w"));
+    fclose(fopen(huge.c_str(), "w"));
+    ASSERT_EQ(truncate(huge.c_str(), zekhost::kLargestModuleFile + 1), 0); // sparse: no disk taken
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::string path;
@@ -161,6 +163,7 @@ TEST(ModuleFileCheck, TheLoaderRefusesWhatIsNoModuleFile)
         {dir, dir + ": a directory, not a module file"},
         {"/dev/null", "/dev/null: a character device, not a module file"},
         {empty, empty + ": an empty file, not a module file"},
+        {huge, huge + ": 67108865 bytes, more than a module file holds (at most 67108864)"},
         {pipe, pipe + ": a pipe, not a module file"},
         {dir + "/missing", dir + "/missing: cannot open: No such file or directory"},
     };
@@ -173,6 +176,7 @@ TEST(ModuleFileCheck, TheLoaderRefusesWhatIsNoModuleFile)
         EXPECT_EQ(error, c.error);
     }
     unlink(pipe.c_str());
+    unlink(huge.c_str());
     unlink(empty.c_str());
     rmdir(dir.c_str());
 }
