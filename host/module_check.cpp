@@ -120,34 +120,17 @@ ModuleExpectation ThisMachineElf(const std::string &target)
     return expectation;
 }
 
-// The targets by name.  (The host will keep these facts in its table of
-// targets; until then they are written here, once.)
 bool ModuleExpectationFor(const std::string &target, ModuleExpectation *expectation)
 {
-    if (target == "native") {
-        *expectation = ThisMachineElf(target);
-        return true;
-    }
-    ModuleExpectation arm;
-    arm.target = target;
-    arm.format = ModuleFormat::Elf;
-    arm.elfClass = 32;
-    arm.machine = EM_ARM;
-    if (target == "arm-eabi4" || target == "arm-eabi5") {
-        arm.eabiVersion = target == "arm-eabi4" ? 4 : 5;
-        *expectation = arm;
-        return true;
-    }
-    if (target == "windows") {
-        ModuleExpectation windows;
-        windows.target = target;
-        windows.format = ModuleFormat::Pe;
-        windows.elfClass = 0;
-        windows.machine = kPeMachineI386;
-        *expectation = windows;
-        return true;
-    }
-    return false;
+    const Target *known = TargetOf(target);
+    if (known == nullptr)
+        return false;
+    expectation->target = target;
+    expectation->format = known->form.format;
+    expectation->elfClass = known->form.elfClass == ELFCLASS64 ? 64 : known->form.elfClass == ELFCLASS32 ? 32 : 0;
+    expectation->machine = known->form.machine;
+    expectation->eabiVersion = known->form.eabiVersion;
+    return true;
 }
 
 bool ReadModuleFile(const std::string &path, std::vector<uint8_t> *bytes, std::string *error)

@@ -26,13 +26,15 @@
 #include <string>
 #include <vector>
 
+#include "targets.h"
+
 namespace zekhost {
 
 // Deliverables are tens of kilobytes; a development build with debugging
 // information a few megabytes.  Anything larger is not a module.
 constexpr size_t kLargestModuleFile = 64u << 20;
 
-enum class ModuleFormat { Elf, Pe };
+using ModuleFormat = ModuleFileForm::Format;
 
 // What a target's module file must be.  Every target is little-endian.
 struct ModuleExpectation {
@@ -43,7 +45,8 @@ struct ModuleExpectation {
     int eabiVersion = 0;      // the ARM EABI version needed; 0 for none
 };
 
-// The expectation of a target by its name; false for an unknown name.
+// The expectation of a target by its name, from the table of targets;
+// false for an unknown name.
 bool ModuleExpectationFor(const std::string &target, ModuleExpectation *expectation);
 
 // The expectation of a Linux module for the machine this program runs on:
