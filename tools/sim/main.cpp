@@ -5,7 +5,9 @@
 // Exit status: 0 done (with --compare: every deliverable ran and gave the
 // same output); 1 a run failed or the outputs differ; 2 a bad program or
 // command line; 3 with --compare, the targets that ran agree but some could
-// not run, so not everything was compared.
+// not run, so not everything was compared; 4 the program ran and an
+// expectation failed (on any target, with --compare).  `zek-sim test`
+// (run/test_runner.cpp) uses the same statuses.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -24,6 +26,8 @@
 
 #include "tools/command_line.h"
 #include "tools/sim/run/cost.h"
+#include "tools/sim/run/cost_expectations.h"
+#include "tools/sim/run/test_runner.h"
 #include "host/host.h"
 #include "host/module_version.h"
 #include "tools/sim/run/launcher.h"
@@ -40,6 +44,7 @@ namespace {
 const char kUsage[] =
     "usage: zek-sim [options] PROGRAM     (PROGRAM - reads the program from standard input)\n"
     "       zek-sim [--target T] --list\n"
+    "       zek-sim test [--target T]... [--junit FILE] [-j N] PATH...   (zek-sim test --help)\n"
     "  --target T     run on one deliverable: native (default), arm-eabi4, arm-eabi5, windows\n"
     "  --compare      run on all four and report any difference\n"
     "  --cost         count the ARM instructions of every rung and scan (arm-eabi4, arm-eabi5)\n"
@@ -49,11 +54,14 @@ const char kUsage[] =
     "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
     "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
     "  --version      show zek-sim's version\n"
+    "Exit status: 0 done, 1 a run failed or --compare found a difference, 2 a bad program or\n"
+    "command line, 3 --compare could not run every deliverable, 4 an expectation failed.\n"
     "The program syntax is described in docs/simulator.md.\n";
 
 constexpr int kExitRunFailed = 1;
 constexpr int kExitBadInput = 2;
 constexpr int kExitNotAllCompared = 3;
+constexpr int kExitExpectationFailed = 4;
 
 struct Options {
     std::string target;
@@ -63,6 +71,7 @@ struct Options {
     bool trace = false;
     bool list = false;
     bool costWhere = false; // internal: where the module and the marks lie
+    std::string costTable;  // internal: the counts `expect cost` checks
     std::string program;    // a path, or "-" for standard input
     std::string displayName; // the program as messages name it
     LaunchSettings launch;
@@ -181,6 +190,14 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
     // The table check adds its problems to those of the syntax: every rung
     // that parsed is checked, so one run shows every independent mistake.
     Simulator simulator(program, *host);
+    CostTable costs;
+    if (!options.costTable.empty()) {
+        if (!ReadCostTable(options.costTable, &costs)) {
+            fprintf(stderr, "zek-sim: cannot read the counts %s\n", options.costTable.c_str());
+            return kExitRunFailed;
+        }
+        simulator.UseCosts(&costs);
+    }
     simulator.Check(&problems);
     if (!problems.empty()) {
         PrintProblems(options.displayName, problems);
@@ -202,8 +219,12 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
         }
         for (const Warning &warning : neverRun)
             fprintf(stderr, "%s\n", FormatWarning(options.displayName, warning).c_str());
+        for (const ExpectationResult &result : ExpectationResults(events)) {
+            if (result.checked && !result.passed)
+                fprintf(stderr, "%s\n", FormatFailure(options.displayName, result).c_str());
+        }
     }
-    return 0;
+    return AnyFailed(events) ? kExitExpectationFailed : 0;
 }
 
 // Lines of a text, for the comparison.
@@ -226,6 +247,7 @@ int Compare(const Options &options, const std::vector<Problem> &problems)
         RunResult run;
     };
     std::vector<Outcome> ran;
+    bool expectationFailed = false;
     Json skipped = Json::array(), failed = Json::array(), differ = Json::array();
     for (const std::string &target : AllTargets()) {
         std::vector<std::string> command;
@@ -240,7 +262,8 @@ int Compare(const Options &options, const std::vector<Problem> &problems)
             fputs(run.err.c_str(), stderr);
             return kExitBadInput;
         }
-        if (run.status != 0) {
+        expectationFailed = expectationFailed || run.status == kExitExpectationFailed;
+        if (run.status != 0 && run.status != kExitExpectationFailed) {
             failed.push_back({{"target", target}, {"status", run.status},
                               {"message", run.err.empty() ? "no message" : run.err.substr(0, run.err.find('\n'))}});
             continue;
@@ -316,6 +339,8 @@ int Compare(const Options &options, const std::vector<Problem> &problems)
     }
     if (ran.empty() || !allAgree)
         return kExitRunFailed;
+    if (expectationFailed)
+        return kExitExpectationFailed;
     return nothingCompared || !skipped.empty() ? kExitNotAllCompared : 0;
 }
 
@@ -343,6 +368,8 @@ int RunElsewhere(const Options &options, const std::vector<Problem> &problems)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && strcmp(argv[1], "test") == 0)
+        return RunTests(argc - 1, argv + 1);
     Options options;
     CLI::App app("the simulator", "zek-sim");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -355,6 +382,7 @@ int main(int argc, char **argv)
     app.add_flag("--trace", options.trace);
     app.add_flag("--list", options.list);
     app.add_flag("--cost-where", options.costWhere)->group(""); // used by --cost
+    app.add_option("--cost-table", options.costTable)->group(""); // used by expect cost
     app.add_option("program", options.program);
     app.allow_extras();
     if (const int status = ParseCommandLine(app, argc, argv, kUsage, UsageError); status >= 0)
@@ -426,5 +454,10 @@ int main(int argc, char **argv)
     }
     if (RunsInProcess(options.target))
         return RunHere(options, program, problems);
+    if (known.binding != zekhost::Binding::Windows && HasCostExpectations(program)) {
+        const CostRequest request{options.target, options.program, options.displayName, options.json,
+                                  options.launch};
+        return RunWithCosts(request, options.launch.passOn);
+    }
     return RunElsewhere(options, problems);
 }

@@ -49,10 +49,12 @@ void Parser::ParseLine(int line, const std::string &text)
         Scan();
     else if (keyword == "trace")
         Trace();
+    else if (keyword == "expect")
+        ExpectLine();
     else
         Fail(tokens_[0].column,
              "expected a statement (word, single, file, control, init, mode, deinstall, "
-             "rung, set, toggle, scan or trace), got '" + keyword + "'");
+             "rung, set, toggle, scan, trace or expect), got '" + keyword + "'");
 }
 
 void Parser::Finish()

@@ -210,7 +210,8 @@ int RunCost(const CostRequest &request, const std::vector<Problem> &problems)
     const RunResult run = RunCommand(command, request.launch.input,
                                      [&](const char *bytes, size_t size) { counter.Take(bytes, size); });
     const Json report = Json::parse(run.out, nullptr, false);
-    if (run.status != 0 || report.is_discarded()) {
+    // A failed expectation (status 4) leaves the counts whole.
+    if ((run.status != 0 && run.status != 4) || report.is_discarded()) {
         fputs(run.err.c_str(), stderr);
         fprintf(stderr, "zek-sim: the counting run failed (exit status %d)\n", run.status);
         return 1;

@@ -361,6 +361,8 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 scan.text = step.text;
                 scan.number = ++scanNumber_;
                 scan.traced = trace;
+                for (const Ramp &ramp : step.ramps)
+                    ApplyRamp(ramp, n, step.number, &scan.toggled);
                 for (const Assignment &toggle : step.assignments)
                     Apply(toggle, &scan.toggled);
                 memcpy(before.data(), host_.Data(), before.size());
@@ -391,6 +393,10 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 events.push_back(scan);
             }
             continue;
+        case StepKind::Expect:
+            event.kind = EventKind::Expect;
+            event.expectation = CheckExpectation(step);
+            break;
         }
         events.push_back(event);
     }

@@ -61,7 +61,31 @@ struct Warning {
 // "path:line: warning: rung R, scan S: message"
 std::string FormatWarning(const std::string &path, const Warning &warning);
 
-enum class EventKind { Init, Mode, Deinstall, Set, Scan };
+// What an `expect` statement found (run/expectations.cpp).
+struct ExpectationResult {
+    int line = 0;
+    std::string text;       // the statement as written
+    int scan = 0;           // the scans run before it
+    bool isCost = false;
+    bool checked = true;    // false: a cost expectation without instruction counts
+    bool passed = false;
+    std::string expected;   // in the output's notation
+    std::string found;
+};
+
+// The instruction counts of a counting run: per scan, each rung's count and
+// their total (run/cost_expectations.cpp).
+struct ScanCost {
+    int scan = 0;
+    std::vector<long> rungs;
+    long total = 0;
+};
+using CostTable = std::vector<ScanCost>;
+
+// "path:line: expectation failed after scan S: STATEMENT: expected X, found Y"
+std::string FormatFailure(const std::string &path, const ExpectationResult &result);
+
+enum class EventKind { Init, Mode, Deinstall, Set, Scan, Expect };
 
 struct Event {
     EventKind kind = EventKind::Init;
@@ -77,7 +101,13 @@ struct Event {
     bool traced = false;                // Scan: rungs holds one record per rung
     std::vector<RungRecord> rungs;
     std::vector<Warning> warnings;      // Scan: those it showed first
+    ExpectationResult expectation;      // Expect
 };
+
+// The results of a run's expectations, in program order.
+std::vector<ExpectationResult> ExpectationResults(const std::vector<Event> &events);
+// Whether any of them failed.
+bool AnyFailed(const std::vector<Event> &events);
 
 // A message without the newline its binding adds (Linux after, Windows before).
 std::string MessageText(const std::string &raw);
@@ -98,6 +128,9 @@ public:
 
     // Display names of all data cells, for the report's column width.
     size_t NameWidth() const;
+
+    // The counts `expect cost` checks against; without them it is not checked.
+    void UseCosts(const CostTable *costs) { costs_ = costs; }
 
 private:
     struct Cell {
@@ -126,6 +159,11 @@ private:
                      int last, const char *what, std::vector<std::string> *found);
     std::string NamesAt(uint32_t first, uint32_t end) const;
     uint16_t OperandWord(const OperandSpec &spec);
+    ExpectationResult CheckExpectation(const Step &step);
+    bool CheckEqual(const Expectation &expectation, ExpectationResult *result);
+    bool CheckRange(const Expectation &expectation, ExpectationResult *result);
+    void CheckCost(const Expectation &expectation, ExpectationResult *result);
+    void ApplyRamp(const Ramp &ramp, int32_t scan, int32_t scans, std::vector<std::string> *shown);
     void Warn(int index, const std::string &kind, const std::string &message,
               std::vector<Warning> *warnings);
 
@@ -141,6 +179,7 @@ private:
     bool mathWritten_ = false;
     int scanNumber_ = 0;
     std::vector<std::string> warned_; // "rung|message" already reported
+    const CostTable *costs_ = nullptr;
 };
 
 } // namespace zeksim
