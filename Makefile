@@ -103,9 +103,15 @@ no-build-paths: dist
 # The simulator's examples and the instruction reference on every deliverable.
 SIM_TARGETS := native arm-eabi4 arm-eabi5 windows
 
+# Then the examples' expectations through zek-sim test (the JUnit report kept
+# in the build directory), and the acceptance table of INSTALL.md against
+# examples/acceptance.sim.
 sim-test: dist
 	@echo "== tests: simulator examples and instruction reference on every deliverable"
 	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
+	@echo "== tests: the examples' expectations on every deliverable (zek-sim test)"
+	@$(ZEK_SIM) test -j $(JOBS) --junit $(BUILD)/sim-test-junit.xml $(addprefix --target ,$(SIM_TARGETS)) examples/
+	@python3 tests/sim/acceptance_table.py
 
 # --- Release ---------------------------------------------------------------------------
 # The release bundle, made from the deliverables in dist/ and checked:

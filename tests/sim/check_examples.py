@@ -7,7 +7,12 @@ Checks
     that follows it;
   - every ```console block of docs/simulator.md, a "$ zek-sim ..." command
     and its output, when its target is among those checked;
-  - that the JSON output of every example is valid JSON.
+  - that the JSON output of every example is valid JSON;
+  - that the ```sim blocks of docs/simulator.md that begin with
+    "# examples/NAME.sim" are that file, word for word.
+
+A cost expectation is checked only on the ARM targets, so the result of an
+"expect cost" line is left out of the comparison.
 
 Every output begins with "module version: VERSION", the module file's
 version, which must be the release version (the file VERSION); the expected
@@ -40,9 +45,13 @@ def run(sim, target, path, extra=()):
     return result.returncode, result.stdout, result.stderr
 
 
+COST_RESULT = re.compile(r"^(expect cost\b.*?)  +(ok|FAILED:.*|not checked:.*)$", re.M)
+
+
 def without_header(out):
-    """The output after its version line; None when that line is wrong."""
-    return out[len(HEADER):] if out.startswith(HEADER) else None
+    """The output after its version line, the results of cost expectations
+    left out; None when the version line is wrong."""
+    return COST_RESULT.sub(r"\1", out[len(HEADER):]) if out.startswith(HEADER) else None
 
 
 def diff(expected, actual, label):
@@ -92,9 +101,9 @@ def main():
             if status != 0 or without_header(out) is None:
                 sys.exit(f"{entry}: exit status {status}\n{err}")
             with open(expected_path, "w") as f:
-                f.write(without_header(out))
+                f.write(out[len(HEADER):])
         with open(expected_path) as f:
-            expected = f.read()
+            expected = COST_RESULT.sub(r"\1", f.read())
         for target in args.target:
             check("examples/" + entry, target, expected, program)
             status, out, err = run(args.sim, target, program, ["--json"])
@@ -141,6 +150,14 @@ def main():
     doc_path = os.path.join(ROOT, "docs", "simulator.md")
     with open(doc_path) as f:
         doc = f.read()
+    for block in re.finditer(r"```sim\n# (examples/[\w.]+\.sim)\n(.*?)```", doc, re.S):
+        with open(os.path.join(ROOT, block.group(1))) as f:
+            shown = f"# {block.group(1)}\n{block.group(2)}"
+            if f.read() == shown:
+                passed += 1
+            else:
+                failed += 1
+                failures.append(f"docs/simulator.md: the block of {block.group(1)} is not that file")
     updated = doc
     for block in CONSOLE.finditer(doc):
         words = block.group(1).split()
@@ -161,7 +178,7 @@ def main():
         elif without_header(result.stdout) is None:
             failed += 1
             failures.append(f"{name}: the first line is not {HEADER.strip()!r}")
-        elif without_header(result.stdout) != re.sub(r"^module version: [^\n]*\n", "", block.group(2)):
+        elif without_header(result.stdout) != COST_RESULT.sub(r"\1", re.sub(r"^module version: [^\n]*\n", "", block.group(2))):
             failed += 1
             failures.append(f"{name}: output differs\n" +
                             diff(block.group(2), result.stdout, " ".join(words)))
