@@ -153,7 +153,7 @@ TEST(Syntax, ReportsEveryBadLineInOrder)
     EXPECT_EQ(problems[2].line, 4);
     EXPECT_EQ(FormatProblem("x.sim", problems[1]),
               "x.sim:3:1: error: expected a statement (word, single, file, control, init, mode, "
-              "deinstall, rung, set, toggle, scan or trace), got 'bogus'");
+              "deinstall, rung, set, toggle, scan, trace or expect), got 'bogus'");
 }
 
 TEST(Syntax, TheDocumentationListsTheReservedWords)

@@ -85,7 +85,8 @@ void Parser::ExpectLine()
     }
     const Token targetToken = tokens_[pos_++];
     bool ok;
-    if (targetToken.text == "cost") {
+    // `cost` names the instruction count unless the program declared it.
+    if (targetToken.text == "cost" && Find("cost") < 0) {
         ok = ExpectCost(&expectation);
     } else {
         if (!ParseRef(targetToken, &expectation.target))

@@ -135,7 +135,7 @@ const std::vector<std::string> &ReservedWords()
         "word", "single", "file", "control", "init", "mode", "deinstall", "rung", "set", "toggle",
         "scan", "trace", "if", "not", "at", "true", "false", "on", "off", "inf", "nan",
         "flags", "overflow-select", "math-register", "fault", "auto-acquire",
-        "expect", "in", "cost", "ramp",
+        "expect", "ramp",
     };
     return words;
 }

@@ -186,7 +186,7 @@ int RunTests(int argc, char **argv)
     std::string junit, dist;
     int jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
     CLI::App app("the simulator's test runner", "zek-sim test");
-    app.add_option("--target", targets);
+    app.add_option("--target", targets)->allow_extra_args(false);
     app.add_option("--junit", junit)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_option("-j", jobs)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_option("--dist", dist)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
