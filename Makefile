@@ -110,7 +110,9 @@ sim-test: dist
 	@echo "== tests: simulator examples and instruction reference on every deliverable"
 	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
 	@echo "== tests: the examples' expectations on every deliverable (zek-sim test)"
-	@$(ZEK_SIM) test -j $(JOBS) --junit $(BUILD)/sim-test-junit.xml $(addprefix --target ,$(SIM_TARGETS)) examples/
+	@set -o pipefail; $(ZEK_SIM) test -j $(JOBS) --junit $(BUILD)/sim-test-junit.xml \
+	  $(addprefix --target ,$(SIM_TARGETS)) examples/ | tee $(BUILD)/sim-test.txt
+	@python3 tests/sim/check_junit.py $(BUILD)/sim-test-junit.xml $(BUILD)/sim-test.txt
 	@python3 tests/sim/acceptance_table.py
 
 # --- Release ---------------------------------------------------------------------------

@@ -208,6 +208,37 @@ def main():
             failed += 1
             failures.append(f"--cost --json on {target}: {error!r}\n{result.stdout}{result.stderr}")
 
+    # Cost expectations on the ARM targets: checked against the counts of the
+    # scan they follow, the same counts --cost shows.
+    for target in [t for t in args.target if t.startswith("arm-")]:
+        program = os.path.join(ROOT, "examples", "mul_ddv.sim")
+        cost = subprocess.run([args.sim, "--target", target, "--cost", "--json", program],
+                              capture_output=True, text=True)
+        with tempfile.TemporaryDirectory() as scratch:
+            budget = os.path.join(scratch, "budget.sim")
+            with open(program) as f:
+                text = f.read()
+            with open(budget, "w") as f:
+                f.write(text + "expect cost <= 1\nexpect cost rung 2 <= 1000\nexpect cost rung 1 <= 1\n")
+            result = subprocess.run([args.sim, "--target", target, budget], capture_output=True, text=True)
+        try:
+            scans = json.loads(cost.stdout)["scans"]
+            last = scans[-1]
+            lines = [re.sub(" {2,}", "  ", line) for line in result.stdout.splitlines()
+                     if line.startswith("expect cost")]
+            assert result.returncode == 4, result.returncode
+            assert lines == [
+                f"expect cost <= 1  FAILED: expected at most 1 instruction, found {last['total']} instructions",
+                "expect cost rung 2 <= 1000  ok",
+                f"expect cost rung 1 <= 1  FAILED: expected at most 1 instruction, found {last['rungs'][0]} instructions",
+            ], lines
+            assert f"budget.sim:{text.count(chr(10)) + 1}: expectation failed after scan {last['scan']}: " \
+                   "expect cost <= 1" in result.stderr, result.stderr
+            passed += 1
+        except (ValueError, KeyError, IndexError, AssertionError) as error:
+            failed += 1
+            failures.append(f"expect cost on {target}: {error!r}\n{result.stdout}{result.stderr}")
+
     for failure in failures:
         print(failure)
     print(f"simulator outputs checked on {', '.join(args.target)}")

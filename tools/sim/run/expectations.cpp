@@ -57,6 +57,11 @@ std::string Listed(const std::vector<std::string> &items)
     return text + "]";
 }
 
+std::string Instructions(int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " instruction" : " instructions");
+}
+
 // Rounds num/den (den > 0) to the nearest integer, halves away from zero.
 int64_t RoundedQuotient(int64_t num, int64_t den)
 {
@@ -202,7 +207,7 @@ bool Simulator::CheckRange(const Expectation &expectation, ExpectationResult *re
 // cost [rung R] <= N, against the counts of the scan before it.
 void Simulator::CheckCost(const Expectation &expectation, ExpectationResult *result)
 {
-    result->expected = "at most " + std::to_string(expectation.costLimit) + " instructions";
+    result->expected = "at most " + Instructions(expectation.costLimit);
     const ScanCost *scan = nullptr;
     if (costs_ != nullptr) {
         for (const ScanCost &counted : *costs_) {
@@ -217,7 +222,7 @@ void Simulator::CheckCost(const Expectation &expectation, ExpectationResult *res
         return;
     }
     const long count = rung > 0 ? scan->rungs[rung - 1] : scan->total;
-    result->found = std::to_string(count) + " instructions";
+    result->found = Instructions(count);
     result->passed = count <= expectation.costLimit;
 }
 
