@@ -336,7 +336,7 @@ TEST_F(ExpectCommandLine, CompareExitsWithFourWhenAnExpectationFailed)
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_EQ(run.out, "module version: " ZEK_VERSION "\n"
                        "expect a = 1                      FAILED: expected 1 0x0001, found 0 0x0000\n");
-    EXPECT_EQ(run.err.rfind(Expand("{P}:2: expectation failed after scan 0: expect a = 1: expected 1 0x0001, "
+    EXPECT_EQ(run.err.rfind(Expand("{P}:2: expectation failed before the first scan: expect a = 1: expected 1 0x0001, "
                                    "found 0 0x0000\n-- nothing was compared: only native ran\n"), 0), 0u)
         << run.err;
 }
@@ -379,8 +379,8 @@ TEST_F(ExpectCommandLine, TestRunsEveryProgramAndCountsThem)
         "    </testcase>\n"
         "    <testcase classname=\"native\" name=\"{D}/t/b_fail.sim\" time=\"0\">\n"
         "      <failure type=\"expectation\" message=\"2 of 3 expectations failed\">"
-        "line 2, after scan 0: expect a = 3: expected 3 0x0003, found 2 0x0002\n"
-        "line 3, after scan 0: expect a in 0..1: expected 0..1, found 2 0x0002\n"
+        "line 2, before the first scan: expect a = 3: expected 3 0x0003, found 2 0x0002\n"
+        "line 3, before the first scan: expect a in 0..1: expected 0..1, found 2 0x0002\n"
         "</failure>\n"
         "    </testcase>\n"
         "    <testcase classname=\"native\" name=\"{D}/t/d_bad.sim\" time=\"0\">\n"

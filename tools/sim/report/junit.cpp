@@ -56,8 +56,7 @@ std::string Testcase(const TestOutcome &outcome)
     case TestOutcome::Kind::Failed: {
         std::string body;
         for (const ExpectationResult &failure : outcome.failures)
-            body += "line " + std::to_string(failure.line) + ", after scan " + std::to_string(failure.scan) +
-                    ": " + failure.text + ": expected " + failure.expected + ", found " + failure.found + "\n";
+            body += "line " + std::to_string(failure.line) + ", " + WhenChecked(failure.scan) + ": " + failure.text + ": expected " + failure.expected + ", found " + failure.found + "\n";
         const std::string message = std::to_string(outcome.failures.size()) + " of " +
                                     std::to_string(outcome.expectations) + " expectations failed";
         return xml + ">\n      <failure type=\"expectation\" message=\"" + message + "\">" + Escaped(body) +

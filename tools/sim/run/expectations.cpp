@@ -75,11 +75,16 @@ int64_t RoundedQuotient(int64_t num, int64_t den)
 
 } // namespace
 
+std::string WhenChecked(int scan)
+{
+    return scan > 0 ? "after scan " + std::to_string(scan) : "before the first scan";
+}
+
 std::string FormatFailure(const std::string &path, const ExpectationResult &result)
 {
-    return Printable(path, false) + ":" + std::to_string(result.line) + ": expectation failed after scan " +
-           std::to_string(result.scan) + ": " + Printable(result.text, false) + ": expected " +
-           result.expected + ", found " + result.found;
+    return Printable(path, false) + ":" + std::to_string(result.line) + ": expectation failed " +
+           WhenChecked(result.scan) + ": " + Printable(result.text, false) + ": expected " + result.expected +
+           ", found " + result.found;
 }
 
 std::vector<ExpectationResult> ExpectationResults(const std::vector<Event> &events)

@@ -84,6 +84,8 @@ using CostTable = std::vector<ScanCost>;
 
 // "path:line: expectation failed after scan S: STATEMENT: expected X, found Y"
 std::string FormatFailure(const std::string &path, const ExpectationResult &result);
+// "after scan S", or "before the first scan" for S = 0.
+std::string WhenChecked(int scan);
 
 enum class EventKind { Init, Mode, Deinstall, Set, Scan, Expect };
 
