@@ -29,13 +29,15 @@ def statements(path):
 
 
 def table(path):
-    data, rows = [], []
+    data, singles, rows = [], [], []
     pending = []  # statements since the last expectation, shown before the next one
     for text in statements(path):
         words = text.split()
         keyword = words[0]
+        if keyword == "single":
+            singles.append(words[1])
         if keyword in ("word", "single", "file", "control") and "=" in words:
-            data.append(text.split(" ", 1)[1])
+            data.append(text)
         elif keyword == "rung":
             rows.append({"rung": " ".join(words[1:]), "before": pending, "dest": [], "flags": [], "math": []})
             pending = []
@@ -51,8 +53,10 @@ def table(path):
                 shown = "after " + ", ".join(f"`{p}`" for p in pending) + ": " + shown
                 pending = []
             rows[-1][column].append(shown)
-    out = ["Data with initial values (the rest starts at 0): " +
-           "; ".join(f"`{d}`" for d in data) + ".\n", "\n",
+    out = ["Singles (floating-point elements): " + ", ".join(f"`{n}`" for n in singles) +
+           "; the files and control elements are those below; every other name a rung uses is a "
+           "word (16-bit integer). Data with initial values "
+           "(the rest starts at 0): " + "; ".join(f"`{d}`" for d in data) + ".\n", "\n",
            "| rung | instruction | expected Dest | flags (C V Z S) | math register |\n",
            "|---:|---|---|---|---|\n"]
     for number, row in enumerate(rows, 1):
