@@ -108,9 +108,17 @@ no-build-paths: dist
 # The simulator's examples and the instruction reference on every deliverable.
 SIM_TARGETS := native arm-eabi4 arm-eabi5 windows
 
+# Then the examples' expectations through zek-sim test (the JUnit report kept
+# in the build directory), and the acceptance table of INSTALL.md against
+# examples/acceptance.sim.
 sim-test: dist
 	@echo "== tests: simulator examples and instruction reference on every deliverable"
 	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
+	@echo "== tests: the examples' expectations on every deliverable (zek-sim test)"
+	@set -o pipefail; $(ZEK_SIM) test -j $(JOBS) --junit $(BUILD)/sim-test-junit.xml \
+	  $(addprefix --target ,$(SIM_TARGETS)) examples/ | tee $(BUILD)/sim-test.txt
+	@python3 tests/sim/check_junit.py $(BUILD)/sim-test-junit.xml $(BUILD)/sim-test.txt
+	@python3 tests/sim/acceptance_table.py
 
 # Bad module files (cut, damaged, another target's, no file at all) through
 # zek-sim and zek-demo on every target, and zek-pe-info: each refused with a

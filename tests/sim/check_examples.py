@@ -8,7 +8,12 @@ Checks
   - every ```console block of docs/simulator.md and docs/instructions.md, a
     "$ zek-sim ..." command and its output, when its target is among those
     checked;
-  - that the JSON output of every example is valid JSON.
+  - that the JSON output of every example is valid JSON;
+  - that the ```sim blocks of docs/simulator.md that begin with
+    "# examples/NAME.sim" are that file, word for word.
+
+A cost expectation is checked only on the ARM targets, so the result of an
+"expect cost" line is left out of the comparison.
 
 Every output begins with "module version: VERSION", the module file's
 version, which must be the release version (the file VERSION); the expected
@@ -116,9 +121,13 @@ def run(sim, target, path, extra=()):
     return result.returncode, result.stdout, result.stderr
 
 
+COST_RESULT = re.compile(r"^(expect cost\b.*?)  +(ok|FAILED:.*|not checked:.*)$", re.M)
+
+
 def without_header(out):
-    """The output after its version line; None when that line is wrong."""
-    return out[len(HEADER):] if out.startswith(HEADER) else None
+    """The output after its version line, the results of cost expectations
+    left out; None when the version line is wrong."""
+    return COST_RESULT.sub(r"\1", out[len(HEADER):]) if out.startswith(HEADER) else None
 
 
 def diff(expected, actual, label):
@@ -152,7 +161,8 @@ def check_console_blocks(args, doc_name, failures, passed, failed):
         elif without_header(result.stdout) is None:
             failed += 1
             failures.append(f"{name}: the first line is not {HEADER.strip()!r}")
-        elif without_header(result.stdout) != re.sub(r"^module version: [^\n]*\n", "", block.group(2)):
+        elif without_header(result.stdout) != COST_RESULT.sub(
+                r"\1", re.sub(r"^module version: [^\n]*\n", "", block.group(2))):
             failed += 1
             failures.append(f"{name}: output differs\n" +
                             diff(block.group(2), result.stdout, " ".join(words)))
@@ -206,9 +216,9 @@ def main():
             if status != 0 or without_header(out) is None:
                 sys.exit(f"{entry}: exit status {status}\n{err}")
             with open(expected_path, "w") as f:
-                f.write(without_header(out))
+                f.write(out[len(HEADER):])
         with open(expected_path) as f:
-            expected = f.read()
+            expected = COST_RESULT.sub(r"\1", f.read())
         for target in args.target:
             check("examples/" + entry, target, expected, program)
             status, out, err = run(args.sim, target, program, ["--json"])
@@ -251,6 +261,19 @@ def main():
         with open(doc_path, "w") as f:
             f.write(updated)
 
+    # The ```sim blocks of docs/simulator.md that show an example file.
+    doc_path = os.path.join(ROOT, "docs", "simulator.md")
+    with open(doc_path) as f:
+        doc = f.read()
+    for block in re.finditer(r"```sim\n# (examples/[\w.]+\.sim)\n(.*?)```", doc, re.S):
+        with open(os.path.join(ROOT, block.group(1))) as f:
+            shown = f"# {block.group(1)}\n{block.group(2)}"
+            if f.read() == shown:
+                passed += 1
+            else:
+                failed += 1
+                failures.append(f"docs/simulator.md: the block of {block.group(1)} is not that file")
+
     # The commands shown in the documentation, run from the root.
     for doc_name in ("simulator.md", "instructions.md"):
         passed, failed = check_console_blocks(args, doc_name, failures, passed, failed)
@@ -281,6 +304,37 @@ def main():
         failures += cost_failures
         failed += len(cost_failures)
         passed += len(COST_CASES) - len(cost_failures)
+
+    # Cost expectations on the ARM targets: checked against the counts of the
+    # scan they follow, the same counts --cost shows.
+    for target in [t for t in args.target if t.startswith("arm-")]:
+        program = os.path.join(ROOT, "examples", "mul_ddv.sim")
+        cost = subprocess.run([args.sim, "--target", target, "--cost", "--json", program],
+                              capture_output=True, text=True)
+        with tempfile.TemporaryDirectory() as scratch:
+            budget = os.path.join(scratch, "budget.sim")
+            with open(program) as f:
+                text = f.read()
+            with open(budget, "w") as f:
+                f.write(text + "expect cost <= 1\nexpect cost rung 2 <= 1000\nexpect cost rung 1 <= 1\n")
+            result = subprocess.run([args.sim, "--target", target, budget], capture_output=True, text=True)
+        try:
+            scans = json.loads(cost.stdout)["scans"]
+            last = scans[-1]
+            lines = [re.sub(" {2,}", "  ", line) for line in result.stdout.splitlines()
+                     if line.startswith("expect cost")]
+            assert result.returncode == 4, result.returncode
+            assert lines == [
+                f"expect cost <= 1  FAILED: expected at most 1 instruction, found {last['total']} instructions",
+                "expect cost rung 2 <= 1000  ok",
+                f"expect cost rung 1 <= 1  FAILED: expected at most 1 instruction, found {last['rungs'][0]} instructions",
+            ], lines
+            assert f"budget.sim:{text.count(chr(10)) + 1}: expectation failed after scan {last['scan']}: " \
+                   "expect cost <= 1" in result.stderr, result.stderr
+            passed += 1
+        except (ValueError, KeyError, IndexError, AssertionError) as error:
+            failed += 1
+            failures.append(f"expect cost on {target}: {error!r}\n{result.stdout}{result.stderr}")
 
     for failure in failures:
         print(failure)

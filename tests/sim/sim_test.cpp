@@ -154,7 +154,7 @@ TEST(Syntax, ReportsEveryBadLineInOrder)
     EXPECT_EQ(problems[2].line, 4);
     EXPECT_EQ(FormatProblem("x.sim", problems[1]),
               "x.sim:3:1: error: expected a statement (word, single, file, control, init, mode, "
-              "deinstall, rung, set, toggle, scan, trace or explain), got 'bogus'");
+              "deinstall, rung, set, toggle, scan, trace, explain or expect), got 'bogus'");
 }
 
 TEST(Syntax, TheDocumentationListsTheReservedWords)

@@ -21,6 +21,8 @@
 
 #include "tools/command_line.h"
 #include "tools/sim/run/cost.h"
+#include "tools/sim/run/cost_expectations.h"
+#include "tools/sim/run/test_runner.h"
 #include "host/host.h"
 #include "host/module_version.h"
 #include "tools/sim/run/launcher.h"
@@ -40,6 +42,7 @@ std::string Usage()
 {
     return "usage: zek-sim [options] PROGRAM     (PROGRAM - reads the program from standard input)\n"
            "       zek-sim [--target T] --list\n"
+           "       zek-sim test [--target T]... [--junit FILE] [-j N] PATH...   (zek-sim test --help)\n"
            "  --target T     run on one deliverable: " + TargetList(kMarkDefault) + "\n"
            "  --compare      run on all of them and report any difference\n"
            "  --cost         count the ARM instructions of every rung and scan (" + TargetList(kArmOnly) + ")\n"
@@ -51,6 +54,8 @@ std::string Usage()
            "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
            "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
            "  --version      show zek-sim's version\n"
+           "Exit status: 0 done, 1 a run failed or --compare found a difference, 2 a bad program or\n"
+           "command line, 3 --compare could not run every deliverable, 4 an expectation failed.\n"
            "The program syntax is described in docs/simulator.md.\n";
 }
 
@@ -62,6 +67,7 @@ struct Options {
     bool trace = false;
     bool explain = false;
     bool list = false;
+    std::string costTable;  // internal: the counts `expect cost` checks
     std::string program;    // a path, or "-" for standard input
     std::string displayName; // the program as messages name it
     LaunchSettings launch;
@@ -200,6 +206,14 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
     // The table check adds its problems to those of the syntax: every rung
     // that parsed is checked, so one run shows every independent mistake.
     Simulator simulator(program, *host);
+    CostTable costs;
+    if (!options.costTable.empty()) {
+        if (!ReadCostTable(options.costTable, &costs)) {
+            fprintf(stderr, "zek-sim: cannot read the counts %s\n", options.costTable.c_str());
+            return kExitRunFailed;
+        }
+        simulator.UseCosts(&costs);
+    }
     simulator.Check(&problems);
     if (!problems.empty()) {
         ReportProblems(options, problems, program.problemsNotKept);
@@ -222,10 +236,16 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
         }
         for (const Warning &warning : neverRun)
             fprintf(stderr, "%s\n", FormatWarning(options.displayName, warning).c_str());
+        for (const ExpectationResult &result : ExpectationResults(events)) {
+            if (result.checked && !result.passed)
+                fprintf(stderr, "%s\n", FormatFailure(options.displayName, result).c_str());
+        }
     }
     // A model that disagrees with the module is a fault of the tool or the module.
     fputs(explainErrors.c_str(), stderr);
-    return explainErrors.empty() ? 0 : kExitRunFailed;
+    if (!explainErrors.empty())
+        return kExitRunFailed;
+    return AnyFailed(events) ? kExitExpectationFailed : kExitDone;
 }
 
 // Lines of a text, for the comparison.
@@ -248,6 +268,7 @@ int Compare(const Options &options, const Program &program, const std::vector<Pr
         RunResult run;
     };
     std::vector<Outcome> ran;
+    bool expectationFailed = false;
     Json skipped = Json::array(), failed = Json::array(), differ = Json::array();
     for (const std::string &target : AllTargets()) {
         std::vector<std::string> command;
@@ -263,7 +284,8 @@ int Compare(const Options &options, const Program &program, const std::vector<Pr
             fputs(run.err.c_str(), stderr);
             return kExitBadInput;
         }
-        if (run.status != 0) {
+        expectationFailed = expectationFailed || run.status == kExitExpectationFailed;
+        if (run.status != 0 && run.status != kExitExpectationFailed) {
             failed.push_back({{"target", target}, {"status", run.status},
                               {"message", run.err.empty() ? "no message" : run.err.substr(0, run.err.find('\n'))}});
             continue;
@@ -339,6 +361,8 @@ int Compare(const Options &options, const Program &program, const std::vector<Pr
     }
     if (ran.empty() || !allAgree)
         return kExitRunFailed;
+    if (expectationFailed)
+        return kExitExpectationFailed;
     return nothingCompared || !skipped.empty() ? kExitNotAllCompared : 0;
 }
 
@@ -366,6 +390,8 @@ int RunElsewhere(const Options &options, const Program &program, const std::vect
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && strcmp(argv[1], "test") == 0)
+        return RunTests(argc - 1, argv + 1);
     // --report FILE.html runs the rest of the command line again for its page.
     if (const int status = HtmlReportCommand(argc, argv); status >= 0)
         return status;
@@ -381,6 +407,7 @@ int main(int argc, char **argv)
     app.add_flag("--trace", options.trace);
     app.add_flag("--explain", options.explain);
     app.add_flag("--list", options.list);
+    app.add_option("--cost-table", options.costTable)->group(""); // used by expect cost
     app.add_option("program", options.program);
     app.allow_extras();
     const std::string usage = Usage();
@@ -460,5 +487,13 @@ int main(int argc, char **argv)
     }
     if (RunsInProcess(options.target))
         return RunHere(options, program, problems);
+    // Cost expectations on an ARM target: the program is counted first, and
+    // its run then checks them against the counts.
+    const zekhost::Target *target = zekhost::TargetOf(options.target);
+    if (target != nullptr && IsArmTarget(*target) && HasCostExpectations(program)) {
+        const CostRequest request{options.target, options.program, options.displayName, options.json,
+                                  options.launch};
+        return RunWithCosts(request, options.launch.passOn);
+    }
     return RunElsewhere(options, program, problems);
 }

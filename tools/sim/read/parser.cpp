@@ -51,10 +51,12 @@ void Parser::ParseLine(int line, const std::string &text)
         Trace();
     else if (keyword == "explain")
         Explain();
+    else if (keyword == "expect")
+        ExpectLine();
     else
         Fail(tokens_[0].column,
              "expected a statement (word, single, file, control, init, mode, deinstall, "
-             "rung, set, toggle, scan, trace or explain), got '" + keyword + "'");
+             "rung, set, toggle, scan, trace, explain or expect), got '" + keyword + "'");
 }
 
 void Parser::Finish()

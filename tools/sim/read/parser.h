@@ -71,6 +71,14 @@ private:
     void Set(bool toggle);
     bool AssignmentValues(const DataRef &target, const Token &targetToken, Assignment *assignment);
     void Scan();
+    bool ScanRamp(Step *step); // expectations.cpp
+    void ExpectLine();
+    bool ExpectValues(const Token &targetToken, Expectation *expectation);
+    bool ExpectRange(const Token &targetToken, Expectation *expectation);
+    bool ExpectFlags(const Token &token, Expectation *expectation);
+    bool ExpectCost(Expectation *expectation);
+    bool SplitRange(const Token &token, Token *low, Token *high);
+    int scansSoFar_ = 0; // scans the steps read so far run
 
     DataArea area_;
     Program *program_;

@@ -104,7 +104,32 @@ struct Assignment {
     bool toggle = false; // invert a bit instead of setting it
 };
 
-enum class StepKind { Init, Mode, Deinstall, Set, Scan, Trace };
+// A value stepped evenly over the scans of one `scan N ramp` statement.
+struct Ramp {
+    DataRef target;
+    Literal from, to;
+};
+
+// What an `expect` statement checks (read/expectations.cpp).
+enum class ExpectKind {
+    Equal, // NAME = VALUE, FILE = VALUE ..., CONTROL = STATUS LENGTH POSITION
+    Range, // NAME in LOW..HIGH
+    Flags, // flags = LETTERS
+    Cost,  // cost [rung R] <= N
+};
+
+struct Expectation {
+    ExpectKind kind = ExpectKind::Equal;
+    DataRef target;
+    std::vector<Literal> values; // Equal: the values; Range: low and high
+    bool rangeUnsigned = false;  // Range of a word: compare 0..65535
+    uint16_t flags = 0;          // Flags
+    int costRung = 0;            // Cost: 1-based rung, 0 for the whole scan
+    int64_t costLimit = 0;       // Cost: at most this many instructions
+    int scan = 0;                // the scans run before it (Cost: the one it checks)
+};
+
+enum class StepKind { Init, Mode, Deinstall, Set, Scan, Trace, Expect };
 
 struct Step {
     StepKind kind = StepKind::Init;
@@ -112,6 +137,8 @@ struct Step {
     int32_t number = 0;        // Init options; Mode number; Scan count
     bool flag = false;         // Trace on
     std::vector<Assignment> assignments; // Set: one; Scan: the toggles before each scan
+    std::vector<Ramp> ramps;   // Scan: values stepped from the first scan to the last
+    int expectation = -1;      // Expect: index into Program::expectations
     int rungCount = 0;         // Scan: the rungs written before it
     std::string text;          // the statement as written, for the report
 };
@@ -121,9 +148,13 @@ struct Program {
     std::vector<Declaration> data;
     std::vector<Rung> rungs;
     std::vector<Step> steps;
+    std::vector<Expectation> expectations;
     // Problems of the syntax found after kMostProblemsListed: counted only.
     size_t problemsNotKept = 0;
 };
+
+// Whether the program checks instruction counts (`expect cost`).
+bool HasCostExpectations(const Program &program);
 
 // One problem found in a program, with where it is (line 0: the program as
 // a whole; column 0: the line as a whole).

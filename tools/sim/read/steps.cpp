@@ -170,7 +170,7 @@ void Parser::Scan()
 {
     Step step = NewStep(StepKind::Scan);
     step.number = 1;
-    if (!AtEnd() && tokens_[pos_].text != "toggle") {
+    if (!AtEnd() && tokens_[pos_].text != "toggle" && tokens_[pos_].text != "ramp") {
         const Token &token = tokens_[pos_++];
         int64_t count;
         bool unsignedForm;
@@ -181,14 +181,19 @@ void Parser::Scan()
         }
         step.number = static_cast<int32_t>(count);
     }
-    if (!AtEnd()) {
-        if (!Expect("toggle", "'toggle' and the bits to invert before each scan, or the end of the line"))
+    while (!AtEnd()) {
+        if (tokens_[pos_].text == "ramp") {
+            if (!ScanRamp(&step))
+                return;
+            continue;
+        }
+        if (!Expect("toggle", "'toggle' and the bits to invert before each scan, 'ramp', or the end of the line"))
             return;
-        if (AtEnd()) {
+        if (AtEnd() || tokens_[pos_].text == "ramp") {
             Fail(Column(), "expected a bit to toggle before each scan, such as start.0");
             return;
         }
-        while (!AtEnd()) {
+        while (!AtEnd() && tokens_[pos_].text != "ramp") {
             const Token &token = tokens_[pos_++];
             Assignment assignment;
             assignment.toggle = true;
@@ -203,6 +208,7 @@ void Parser::Scan()
         }
     }
     step.rungCount = static_cast<int>(program_->rungs.size());
+    scansSoFar_ += step.number;
     program_->steps.push_back(step);
 }
 

@@ -149,6 +149,30 @@ Json JsonWarnings(const std::vector<Warning> &warnings)
     return list;
 }
 
+namespace {
+
+Json JsonExpectations(const std::vector<ExpectationResult> &results)
+{
+    Json list = Json::array();
+    for (const ExpectationResult &result : results)
+        list.push_back({{"line", result.line}, {"text", result.text}, {"scan", result.scan},
+                        {"checked", result.checked},
+                        {"passed", result.checked ? Json(result.passed) : Json(nullptr)},
+                        {"expected", result.expected}, {"found", result.found}});
+    return list;
+}
+
+} // namespace
+
+std::string ExpectationOutcome(const ExpectationResult &result)
+{
+    if (!result.checked)
+        return result.found;
+    if (result.passed)
+        return "ok";
+    return "FAILED: expected " + result.expected + ", found " + result.found;
+}
+
 std::string VersionLine(const std::string &moduleVersion)
 {
     return "module version: " + (moduleVersion.empty() ? std::string("no version") : moduleVersion) + "\n";
@@ -177,7 +201,7 @@ size_t LeftWidth(const std::vector<Event> &events)
             width = std::max(width, ScanHeader(event).size() + 2);
             for (const RungRecord &rung : event.rungs)
                 width = std::max(width, RungLeft(rung).size() + 2);
-        } else if (event.kind != EventKind::Set) {
+        } else if (event.kind != EventKind::Set && event.kind != EventKind::Expect) {
             width = std::max(width, event.text.size() + 2);
         }
     }
@@ -207,6 +231,9 @@ std::string TextReport(const std::vector<Event> &events, size_t nameWidth)
         }
         case EventKind::Set:
             out += event.text + "\n";
+            break;
+        case EventKind::Expect:
+            out += Padded(event.text, leftWidth) + ExpectationOutcome(event.expectation) + "\n";
             break;
         case EventKind::Scan: {
             out += Padded(ScanHeader(event), leftWidth) + StatusText(event.status) + "\n";
@@ -257,6 +284,12 @@ std::string JsonReport(const std::vector<Event> &events, const std::string &modu
             item["event"] = "set";
             item["text"] = event.text;
             break;
+        case EventKind::Expect:
+            item["event"] = "expect";
+            item["text"] = event.text;
+            item["checked"] = event.expectation.checked;
+            item["passed"] = event.expectation.checked ? Json(event.expectation.passed) : Json(nullptr);
+            break;
         case EventKind::Scan:
             item["event"] = "scan";
             item["scan"] = event.number;
@@ -280,7 +313,8 @@ std::string JsonReport(const std::vector<Event> &events, const std::string &modu
         list.push_back(item);
     }
     const Json report = {{"moduleVersion", moduleVersion.empty() ? Json(nullptr) : Json(moduleVersion)},
-                         {"events", list}, {"warnings", JsonWarnings(warnings)}};
+                         {"events", list}, {"warnings", JsonWarnings(warnings)},
+                         {"expectations", JsonExpectations(ExpectationResults(events))}};
     return report.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -22,6 +22,9 @@ std::string JsonReport(const std::vector<Event> &events, const std::string &modu
 
 // Warnings as a run's JSON gives them: rung, line, kind, message.
 nlohmann::ordered_json JsonWarnings(const std::vector<Warning> &warnings);
+// An expectation's result as the text report shows it: "ok", "FAILED:
+// expected X, found Y", or why it was not checked.
+std::string ExpectationOutcome(const ExpectationResult &result);
 
 // The first line of the text output: "module version: 1.0.1" (or "no version").
 std::string VersionLine(const std::string &moduleVersion);

@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "tools/sim/read/program.h"
 #include "tools/sim/run/call_count.h"
+#include "tools/sim/run/cost_table.h"
 #include "tools/sim/run/launcher.h"
 #include "tools/sim/run/simulator.h"
 
@@ -47,14 +48,6 @@ struct CostRecord {
     CountedSpan span;                 // the module's code and the marks
     std::vector<int> rungsPerScan;    // scan s+1 ran rungs 1..rungsPerScan[s]
     std::vector<Warning> warnings;    // in the order they showed; scan 0 for never-run
-};
-
-// The counts of a cost run, read by whatever checks them: counts[s][r] is
-// what rung r+1 cost in scan s+1 (a scan runs the rungs written above it,
-// so early scans may have fewer), totals[s] the sum of scan s+1.
-struct CostTable {
-    std::vector<std::vector<long>> counts;
-    std::vector<long> totals;
 };
 
 struct CostRun {

@@ -346,6 +346,8 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 scan.number = ++scanNumber_;
                 scan.traced = trace;
                 scan.rungsRun = step.rungCount;
+                for (const Ramp &ramp : step.ramps)
+                    ApplyRamp(ramp, n, step.number, &scan.toggled);
                 for (const Assignment &toggle : step.assignments)
                     Apply(toggle, &scan.toggled);
                 memcpy(before.data(), host_.Data(), before.size());
@@ -378,6 +380,10 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 events.push_back(scan);
             }
             continue;
+        case StepKind::Expect:
+            event.kind = EventKind::Expect;
+            event.expectation = CheckExpectation(step);
+            break;
         }
         events.push_back(event);
     }

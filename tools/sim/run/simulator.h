@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "src/interface/instruction_rules.h"
 #include "tools/sim/read/program.h"
+#include "tools/sim/run/cost_table.h"
 #include "tools/sim/run/explain.h"
 
 namespace zeksim {
@@ -63,7 +64,25 @@ struct Warning {
 // "path:line: warning: rung R, scan S: message"
 std::string FormatWarning(const std::string &path, const Warning &warning);
 
-enum class EventKind { Init, Mode, Deinstall, Set, Scan };
+// What an `expect` statement found (run/expectations.cpp).
+struct ExpectationResult {
+    int line = 0;
+    std::string text;       // the statement as written
+    int scan = 0;           // the scans run before it
+    bool isCost = false;
+    bool checked = true;    // false: a cost expectation without instruction counts
+    bool passed = false;
+    std::string expected;   // in the output's notation
+    std::string found;
+};
+
+
+// "path:line: expectation failed after scan S: STATEMENT: expected X, found Y"
+std::string FormatFailure(const std::string &path, const ExpectationResult &result);
+// "after scan S", or "before the first scan" for S = 0.
+std::string WhenChecked(int scan);
+
+enum class EventKind { Init, Mode, Deinstall, Set, Scan, Expect };
 
 struct Event {
     EventKind kind = EventKind::Init;
@@ -81,7 +100,13 @@ struct Event {
     std::vector<RungRecord> rungs;
     std::vector<Warning> warnings;      // Scan: those it showed first
     std::vector<Explanation> explanations; // Scan: the explained rungs' calls
+    ExpectationResult expectation;      // Expect
 };
+
+// The results of a run's expectations, in program order.
+std::vector<ExpectationResult> ExpectationResults(const std::vector<Event> &events);
+// Whether any of them failed.
+bool AnyFailed(const std::vector<Event> &events);
 
 // A message without the newline its binding adds (Linux after, Windows before).
 std::string MessageText(const std::string &raw);
@@ -102,6 +127,9 @@ public:
 
     // Display names of all data cells, for the report's column width.
     size_t NameWidth() const;
+
+    // The counts `expect cost` checks against; without them it is not checked.
+    void UseCosts(const CostTable *costs) { costs_ = costs; }
 
 private:
     struct Cell {
@@ -145,6 +173,11 @@ private:
     };
     CallSnapshot Snapshot(int index, bool enable, const std::vector<Operand> &operands);
     void Reconsider(int index, const CallSnapshot &snapshot, std::vector<Warning> *warnings);
+    ExpectationResult CheckExpectation(const Step &step);
+    bool CheckEqual(const Expectation &expectation, ExpectationResult *result);
+    bool CheckRange(const Expectation &expectation, ExpectationResult *result);
+    void CheckCost(const Expectation &expectation, ExpectationResult *result);
+    void ApplyRamp(const Ramp &ramp, int32_t scan, int32_t scans, std::vector<std::string> *shown);
     void Warn(int index, const std::string &kind, const std::string &message,
               std::vector<Warning> *warnings);
 
@@ -158,6 +191,7 @@ private:
     int scanNumber_ = 0;
     std::vector<std::string> warned_; // "rung|message" already reported
     std::vector<Explanation> explained_; // this scan's, so far
+    const CostTable *costs_ = nullptr;
 };
 
 } // namespace zeksim

@@ -1,0 +1,109 @@
+// The test runner's results as JUnit XML, as CI servers read it.
+#include "tools/sim/run/test_runner.h"
+
+#include <stdio.h>
+
+namespace zeksim {
+
+namespace {
+
+// Text for XML content and attributes: each line made printable (control
+// bytes and bytes that are not UTF-8 as \xNN, which XML 1.0 could not hold),
+// the five special characters as entities.
+std::string Escaped(const std::string &text)
+{
+    std::string printable;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        printable += Printable(text.substr(start, end - start), false);
+        if (end < text.size())
+            printable += '\n';
+        start = end + 1;
+    }
+    std::string out;
+    for (const char c : printable) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+std::string Testcase(const TestOutcome &outcome)
+{
+    std::string xml = "    <testcase classname=\"" + Escaped(outcome.target) + "\" name=\"" +
+                      Escaped(outcome.program) + "\" time=\"" + Seconds(outcome.seconds) + "\"";
+    switch (outcome.kind) {
+    case TestOutcome::Kind::Passed:
+        if (outcome.notChecked == 0)
+            return xml + "/>\n";
+        return xml + ">\n      <system-out>" + std::to_string(outcome.notChecked) +
+               " cost expectations not checked: instructions are counted on the ARM targets</system-out>\n"
+               "    </testcase>\n";
+    case TestOutcome::Kind::Failed: {
+        std::string body;
+        for (const ExpectationResult &failure : outcome.failures)
+            body += "line " + std::to_string(failure.line) + ", " + WhenChecked(failure.scan) + ": " + failure.text + ": expected " + failure.expected + ", found " + failure.found + "\n";
+        const std::string message = std::to_string(outcome.failures.size()) + " of " +
+                                    std::to_string(outcome.expectations) + " expectations failed";
+        return xml + ">\n      <failure type=\"expectation\" message=\"" + message + "\">" + Escaped(body) +
+               "</failure>\n    </testcase>\n";
+    }
+    case TestOutcome::Kind::Error:
+        break;
+    }
+    return xml + ">\n      <error type=\"exit status " + std::to_string(outcome.status) + "\" message=\"" +
+           Escaped(outcome.error) + "\"/>\n    </testcase>\n";
+}
+
+} // namespace
+
+std::string JunitReport(const std::vector<TestOutcome> &outcomes, const std::vector<std::string> &targets)
+{
+    struct Counts {
+        int tests = 0, failures = 0, errors = 0;
+        double seconds = 0;
+    };
+    auto count = [](const TestOutcome &outcome, Counts *counts) {
+        ++counts->tests;
+        counts->failures += outcome.kind == TestOutcome::Kind::Failed;
+        counts->errors += outcome.kind == TestOutcome::Kind::Error;
+        counts->seconds += outcome.seconds;
+    };
+    auto attributes = [](const Counts &counts) {
+        return " tests=\"" + std::to_string(counts.tests) + "\" failures=\"" + std::to_string(counts.failures) +
+               "\" errors=\"" + std::to_string(counts.errors) + "\" time=\"" + Seconds(counts.seconds) + "\"";
+    };
+    Counts all;
+    std::string suites;
+    for (const std::string &target : targets) {
+        Counts counts;
+        std::string cases;
+        for (const TestOutcome &outcome : outcomes) {
+            if (outcome.target != target)
+                continue;
+            count(outcome, &counts);
+            count(outcome, &all);
+            cases += Testcase(outcome);
+        }
+        suites += "  <testsuite name=\"" + Escaped(target) + "\"" + attributes(counts) + ">\n" + cases +
+                  "  </testsuite>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"zek-sim test\"" + attributes(all) +
+           ">\n" + suites + "</testsuites>\n";
+}
+
+} // namespace zeksim

@@ -1,0 +1,276 @@
+// zek-sim test: runs each program on each target as `zek-sim --target T
+// --json PROGRAM` (so an ARM target counts instructions when the program has
+// cost expectations), several at a time, and reads the expectations from
+// the JSON report.
+#include "tools/sim/run/test_runner.h"
+
+#include <limits.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "tools/command_line.h"
+#include "tools/sim/run/launcher.h"
+
+namespace zeksim {
+
+namespace {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+const char kTestUsage[] =
+    "usage: zek-sim test [--target T]... [--junit FILE] [-j N] [--dist DIR] PATH...\n"
+    "  runs every *.sim under each PATH (a program, or a directory searched recursively)\n"
+    "  --target T     a target to run on (repeatable): native, arm-eabi4, arm-eabi5, windows;\n"
+    "                 default all four\n"
+    "  --junit FILE   write a JUnit XML report: a testsuite per target, a testcase per program\n"
+    "  -j N           run N programs at a time (default: the number of processors)\n"
+    "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
+    "Exit status: 0 all passed, 4 an expectation failed, 1 a run failed, 2 a bad program or\n"
+    "command line.\n";
+
+int TestUsageError(const std::string &message)
+{
+    fprintf(stderr, "zek-sim test: %s (zek-sim test --help lists the options)\n", message.c_str());
+    return 2;
+}
+
+std::string SelfPath()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "zek-sim";
+    path[length] = '\0';
+    return path;
+}
+
+// The programs under the paths: a file as it is, a directory's *.sim files
+// at any depth, in name order.  False with a message for a missing path.
+bool FindPrograms(const std::vector<std::string> &paths, std::vector<std::string> *programs, std::string *why)
+{
+    for (const std::string &path : paths) {
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (error || !fs::exists(status)) {
+            *why = "no such file or directory: " + path;
+            return false;
+        }
+        if (!fs::is_directory(status)) {
+            programs->push_back(path);
+            continue;
+        }
+        std::vector<std::string> found;
+        for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+            if (it->path().extension() == ".sim" && it->is_regular_file(error))
+                found.push_back(it->path().string());
+        }
+        if (error) {
+            *why = "cannot read the directory " + path + ": " + error.message();
+            return false;
+        }
+        std::sort(found.begin(), found.end());
+        programs->insert(programs->end(), found.begin(), found.end());
+    }
+    return true;
+}
+
+std::string FirstLine(const std::string &text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+// An error of a program as the text output gives it: "file:line:col: error: message".
+std::string ErrorOfJson(const Json &error)
+{
+    std::string where = error.value("file", std::string());
+    for (const char *field : {"line", "column"}) {
+        if (error.contains(field) && error[field].is_number())
+            where += ":" + std::to_string(error[field].get<int>());
+    }
+    return where + ": error: " + error.value("message", std::string());
+}
+
+TestOutcome RunOne(const std::string &program, const std::string &target, const std::string &dist)
+{
+    TestOutcome outcome;
+    outcome.program = program;
+    outcome.target = target;
+    std::vector<std::string> command = {SelfPath(), "--target", target, "--json"};
+    if (!dist.empty())
+        command.insert(command.end(), {"--dist", dist});
+    command.insert(command.end(), {"--", program});
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = RunCommand(command);
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.status = run.status;
+    const Json report = Json::parse(run.out, nullptr, false);
+    const bool ran = (run.status == 0 || run.status == 4) && report.is_object() &&
+                     report.contains("expectations");
+    if (!ran) {
+        // A bad program's errors come as JSON (--json), anything else as text.
+        if (report.is_object() && report.contains("errors") && report["errors"].is_array() &&
+            !report["errors"].empty())
+            outcome.error = ErrorOfJson(report["errors"][0]);
+        else
+            outcome.error = run.err.empty() ? "no message" : FirstLine(run.err);
+        return outcome;
+    }
+    for (const Json &item : report["expectations"]) {
+        ExpectationResult result;
+        result.line = item.value("line", 0);
+        result.text = item.value("text", "");
+        result.scan = item.value("scan", 0);
+        result.checked = item.value("checked", false);
+        result.passed = result.checked && item["passed"].is_boolean() && item["passed"].get<bool>();
+        result.expected = item.value("expected", "");
+        result.found = item.value("found", "");
+        if (!result.checked)
+            ++outcome.notChecked;
+        else
+            ++outcome.expectations;
+        if (result.checked && !result.passed)
+            outcome.failures.push_back(result);
+    }
+    outcome.kind = outcome.failures.empty() ? TestOutcome::Kind::Passed : TestOutcome::Kind::Failed;
+    if (outcome.kind == TestOutcome::Kind::Failed && run.status != 4) {
+        outcome.kind = TestOutcome::Kind::Error;
+        outcome.error = "expectations failed, yet the exit status was " + std::to_string(run.status);
+    }
+    return outcome;
+}
+
+std::string Plural(int count, const char *what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+std::string OutcomeLine(const TestOutcome &outcome)
+{
+    std::string line = outcome.program + " on " + outcome.target + ": ";
+    switch (outcome.kind) {
+    case TestOutcome::Kind::Passed: {
+        std::string detail = outcome.expectations == 0 && outcome.notChecked == 0
+                                 ? "no expectations"
+                                 : Plural(outcome.expectations, "expectation");
+        if (outcome.notChecked > 0)
+            detail += ", " + Plural(outcome.notChecked, "cost expectation") + " not checked";
+        return line + "passed (" + detail + ")";
+    }
+    case TestOutcome::Kind::Failed: {
+        const ExpectationResult &first = outcome.failures[0];
+        line += "failed: line " + std::to_string(first.line) + ": " + first.text + ": expected " +
+                first.expected + ", found " + first.found;
+        if (outcome.failures.size() > 1)
+            line += " (and " + std::to_string(outcome.failures.size() - 1) + " more)";
+        return line;
+    }
+    case TestOutcome::Kind::Error:
+        break;
+    }
+    return line + "error (exit status " + std::to_string(outcome.status) + "): " + outcome.error;
+}
+
+// The exit status of the whole: a bad program or a failed run before a
+// failed expectation.
+int TestsStatus(const std::vector<TestOutcome> &outcomes)
+{
+    bool badProgram = false, runFailed = false, expectationFailed = false;
+    for (const TestOutcome &outcome : outcomes) {
+        badProgram = badProgram || (outcome.kind == TestOutcome::Kind::Error && outcome.status == 2);
+        runFailed = runFailed || (outcome.kind == TestOutcome::Kind::Error && outcome.status != 2);
+        expectationFailed = expectationFailed || outcome.kind == TestOutcome::Kind::Failed;
+    }
+    return badProgram ? 2 : runFailed ? 1 : expectationFailed ? 4 : 0;
+}
+
+} // namespace
+
+int RunTests(int argc, char **argv)
+{
+    std::vector<std::string> targets, paths;
+    std::string junit, dist;
+    int jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    CLI::App app("the simulator's test runner", "zek-sim test");
+    app.add_option("--target", targets)->allow_extra_args(false);
+    app.add_option("--junit", junit)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_option("-j", jobs)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_option("--dist", dist)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_option("paths", paths);
+    if (const int status = zektools::ParseCommandLine(app, argc, argv, kTestUsage, TestUsageError); status >= 0)
+        return status;
+    if (paths.empty())
+        return TestUsageError("no program or directory to test");
+    if (jobs < 1 || jobs > 256)
+        return TestUsageError("-j takes 1..256 programs at a time, got " + std::to_string(jobs));
+    if (targets.empty())
+        targets = AllTargets();
+    for (const std::string &target : targets) {
+        const std::vector<std::string> &known = AllTargets();
+        if (std::find(known.begin(), known.end(), target) == known.end())
+            return TestUsageError("unknown target " + target + " (native, arm-eabi4, arm-eabi5 or windows)");
+        if (std::count(targets.begin(), targets.end(), target) > 1)
+            return TestUsageError("the target " + target + " is given more than once");
+    }
+    std::vector<std::string> programs;
+    std::string why;
+    if (!FindPrograms(paths, &programs, &why))
+        return TestUsageError(why);
+    if (programs.empty())
+        return TestUsageError("no *.sim program under the paths given");
+
+    // Each program on each target, `jobs` at a time; the lines are printed in
+    // program and target order once all have run.
+    std::vector<TestOutcome> outcomes(programs.size() * targets.size());
+    std::atomic<size_t> next{0};
+    std::mutex progressLock;
+    size_t done = 0;
+    const bool showProgress = isatty(2);
+    auto worker = [&]() {
+        for (size_t k = next++; k < outcomes.size(); k = next++) {
+            outcomes[k] = RunOne(programs[k / targets.size()], targets[k % targets.size()], dist);
+            if (showProgress) {
+                const std::lock_guard<std::mutex> hold(progressLock);
+                fprintf(stderr, "\r\033[K[%zu/%zu] %s on %s", ++done, outcomes.size(),
+                        outcomes[k].program.c_str(), outcomes[k].target.c_str());
+                fflush(stderr);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int k = 0; k < jobs && static_cast<size_t>(k) < outcomes.size(); ++k)
+        threads.emplace_back(worker);
+    for (std::thread &thread : threads)
+        thread.join();
+    if (showProgress)
+        fputs("\r\033[K", stderr);
+
+    int passed = 0;
+    for (const TestOutcome &outcome : outcomes) {
+        printf("%s\n", Printable(OutcomeLine(outcome), false).c_str());
+        passed += outcome.kind == TestOutcome::Kind::Passed;
+    }
+    printf("%d passed, %d failed\n", passed, static_cast<int>(outcomes.size()) - passed);
+    fflush(stdout);
+    if (!junit.empty()) {
+        const std::string xml = JunitReport(outcomes, targets);
+        FILE *file = fopen(junit.c_str(), "w");
+        if (file == nullptr || fwrite(xml.data(), 1, xml.size(), file) != xml.size() || fclose(file) != 0) {
+            fprintf(stderr, "zek-sim test: cannot write %s\n", junit.c_str());
+            return 1;
+        }
+    }
+    return TestsStatus(outcomes);
+}
+
+} // namespace zeksim
