@@ -247,7 +247,9 @@ TEST(ReportPage, MarksLinesAndDrawsValuesAgainstAnInput)
       {"event": "scan", "scan": 2, "toggled": [], "inputs": {"level": 5},
        "changes": [{"name": "out", "type": "word", "value": 50}],
        "status": {"flags": "---S", "fault": false, "mathRegister": {"value": 0}}, "warnings": [],
-       "explanations": [{"line": 3, "agrees": false, "difference": "the steps give 49, the module stored 50"}]},
+       "explanations": [{"rung": 1, "line": 3, "text": "SCP level 0 10 0 100 out",
+                         "steps": [{"step": "value", "value": 49.5, "decides": true}],
+                         "agrees": false, "difference": "the steps give 49, the module stored 50"}]},
       {"event": "scan", "scan": 3, "toggled": [], "inputs": {"level": 10},
        "changes": [{"name": "out", "type": "word", "value": 100}],
        "status": {"flags": "-V--", "fault": true, "mathRegister": {"value": -7}}, "warnings": []}],
@@ -261,7 +263,8 @@ TEST(ReportPage, MarksLinesAndDrawsValuesAgainstAnInput)
              "data-name=\"fault\" data-kind=\"flag\" data-x=\"1 2 3\" data-y=\"0 0 1\"",
              "<span id=\"line1\" class=\"marked\">", "<span id=\"line3\" class=\"error\">",
              "data-line=\"1\" data-kind=\"expectation\"", "the steps give 49, the module stored 50",
-             "<td>module version</td><td>9.9</td>"})
+             "<td>module version</td><td>9.9</td>",
+             "<tr class=\"decides\"><td>value</td><td class=\"v\">49.5</td>"})
         EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
 }
 
