@@ -66,7 +66,9 @@ const WarningCase kWarnings[] = {
     {"SCL huge 10000 0 out", "SCL value 10000000000.5 is outside the 32-bit range of the conversion to an "
                              "integer, which gives 2147483647 (stored as -1), no flag tells"},
     {"MUL huge 1.0 out", "MUL value 1e+10 is outside the 32-bit range of the conversion to an integer, which "
-                         "gives 2147483647 (stored as 32767), no flag tells"},
+                         "gives 2147483647: the math register holds that, not the value"},
+    {"DIV huge -0.5 out", "DIV value -2e+10 is outside the 32-bit range of the conversion to an integer, which "
+                          "gives -2147483648: the math register holds that, not the value"},
     // In range, into a single, or flagged by the instruction itself: no warning.
     {"SCP 4095 0 4095 0 32767 out", ""},
     {"SCP -32768 0 1 0 1 out", ""},
