@@ -187,7 +187,9 @@ def main():
             picture = chromium(args.chromium, page, [f"--screenshot={shot}"], profile)
         problems = []
         for log in (dom.stderr, picture.stderr):
-            problems += [line for line in log.splitlines() if "CONSOLE" in line or "Uncaught" in line]
+            # The page's own console only: Chromium's internal pages log too.
+            problems += [line for line in log.splitlines()
+                         if ("CONSOLE" in line or "Uncaught" in line) and "source: chrome://" not in line]
         reader = SeriesReader()
         reader.feed(dom.stdout)
         problems += [f"refers outside the page: {ref}" for ref in reader.outside]
