@@ -132,7 +132,8 @@ module-corpus: dist
 # network shut off.  Debian's python3, for its python3-pil.
 report-test: dist
 	@echo "== tests: the examples' report pages in headless Chromium"
-	@/usr/bin/python3 tests/sim/check_report.py --sim $(ZEK_SIM) --out $(BUILD)/report
+	@/usr/bin/python3 tests/sim/check_report.py --sim $(ZEK_SIM) --out $(BUILD)/report \
+	  --cost-target arm-eabi4 --compare
 
 # --- Release ---------------------------------------------------------------------------
 # The release bundle, made from the deliverables in dist/ and checked:

@@ -30,6 +30,7 @@ void MulToWord(int64_t product, StatusWords *status, uint32_t *dest, StepRecord 
         Overflow(status);
         status->mr6 = Low16(product);
         status->mr7 = Low16(product >> 16);
+        NoteInteger(steps, "range check", product, "outside the word range: overflow");
         NoteInteger(steps, "math register", product, "the product, set with the overflow flag");
         if ((status->select & kSelect) == 0) {
             r = product > 0 ? 32767 : -32768;
@@ -40,7 +41,7 @@ void MulToWord(int64_t product, StatusWords *status, uint32_t *dest, StepRecord 
         }
         Decides(steps);
     } else {
-        Note(steps, "range check", 1.0, "inside the word range");
+        NoteInteger(steps, "range check", product, "inside the word range");
         Decides(steps);
     }
     const uint16_t stored = Low16(r);

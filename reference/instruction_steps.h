@@ -60,7 +60,7 @@ inline int32_t Truncated(StepRecord *steps, const char *name, double value)
     if (steps != nullptr) {
         const bool outside = value != value || value >= 2147483648.0 || value < -2147483648.0;
         steps->NoteInteger(name, whole, outside ? "outside the 32-bit range: the conversion saturates" : "");
-        if (outside) {
+        if (outside && !steps->outside32) { // the first: later steps follow from it
             steps->outside32 = true;
             steps->outside32Value = value;
         }

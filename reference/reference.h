@@ -1,5 +1,6 @@
-// An independent model of the module, for the sweeps, the fuzzers and the
-// cross-build identity runner.
+// An independent model of the module, for the sweeps, the fuzzers, the
+// cross-build identity runner and zek-sim (which shows its steps, see
+// steps.h, and warns from them).
 //
 // It shares no code with the module: integer paths are computed with exact
 // 64-bit integer arithmetic, double paths are a plain transcription of each

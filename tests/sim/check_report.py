@@ -10,6 +10,9 @@ take a screenshot.  Checks that
     value that changed has its series;
   - Chromium logged no script error;
   - the screenshot is not blank and shows the charts' strokes.
+With --cost-target and --compare, mul_ddv's page is also written with
+--cost on that target and with --compare, and its cost series and the
+targets it names are checked against the JSON of the same runs.
 Screenshots and pages stay in the output directory (build/report).
 """
 import argparse
@@ -29,6 +32,7 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic
                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
                   "--hide-scrollbars", "--enable-logging=stderr", "--v=0", "--window-size=800,2400"]
 SERIES_BLUE = (0x15, 0x65, 0xC0)
+CHROMIUM = "chromium"
 
 
 def number(text):
@@ -109,13 +113,59 @@ def chromium(command, page, extra, profile):
     return result
 
 
+def page_series(sim, options, page, profile_dir=None):
+    """The series of the page zek-sim writes with these options, read back in Chromium."""
+    made = subprocess.run([sim, "--report", page, *options], capture_output=True, text=True)
+    if made.returncode != 0:
+        return None, made.stderr
+    with tempfile.TemporaryDirectory() as profile:
+        dom = chromium(CHROMIUM, page, ["--dump-dom"], profile)
+    reader = SeriesReader()
+    reader.feed(dom.stdout)
+    return reader, dom.stdout
+
+
+def check_cost_and_compare(sim, target, compare, out):
+    """Problems of mul_ddv's page with --cost on `target` and with --compare."""
+    program = os.path.join(ROOT, "examples", "mul_ddv.sim")
+    problems = []
+    if target:
+        cost = json.loads(subprocess.run([sim, "--target", target, "--cost", "--json", program],
+                                         capture_output=True, text=True).stdout)
+        reader, text = page_series(sim, ["--target", target, "--cost", program],
+                                   os.path.abspath(os.path.join(out, "mul_ddv-cost.html")))
+        want = {("instructions per scan", "cost"): ([float(s["scan"]) for s in cost["scans"]],
+                                                     [float(s["total"]) for s in cost["scans"]]),
+                ("most instructions per rung", "cost"): ([float(r["rung"]) for r in cost["rungs"]],
+                                                          [float(r["most"]) for r in cost["rungs"]])}
+        for key, values in want.items():
+            if reader is None or reader.series.get(key) != values:
+                problems.append(f"--cost page: series {key} is not {values}: {text[-300:]}")
+        if reader is not None and 'class="worst"' not in text:
+            problems.append("--cost page: the worst rung is not marked")
+        print(f"mul_ddv --cost on {target}: {'ok' if not problems else 'FAILED'}")
+    if compare:
+        run = json.loads(subprocess.run([sim, "--compare", "--json", program], capture_output=True, text=True).stdout)
+        reader, text = page_series(sim, ["--compare", program],
+                                   os.path.abspath(os.path.join(out, "mul_ddv-compare.html")))
+        same = ", ".join(run["compare"]["same"])
+        if reader is None or f'data-same="{same}"' not in text:
+            problems.append(f"--compare page does not name the targets that agree ({same})")
+        print(f"mul_ddv --compare: same output on {same}: {'ok' if not problems else 'FAILED'}")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sim", required=True)
     parser.add_argument("--module")
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--out", default=os.path.join(ROOT, "build", "report"))
+    parser.add_argument("--cost-target", help="also check a page with --cost on this ARM target")
+    parser.add_argument("--compare", action="store_true", help="also check a page with --compare")
     args = parser.parse_args()
+    global CHROMIUM
+    CHROMIUM = args.chromium
     os.makedirs(args.out, exist_ok=True)
     module = ["--module", args.module] if args.module else []
     examples = sorted(n[:-4] for n in os.listdir(os.path.join(ROOT, "examples")) if n.endswith(".sim"))
@@ -137,7 +187,9 @@ def main():
             picture = chromium(args.chromium, page, [f"--screenshot={shot}"], profile)
         problems = []
         for log in (dom.stderr, picture.stderr):
-            problems += [line for line in log.splitlines() if "CONSOLE" in line or "Uncaught" in line]
+            # The page's own console only: Chromium's internal pages log too.
+            problems += [line for line in log.splitlines()
+                         if ("CONSOLE" in line or "Uncaught" in line) and "source: chrome://" not in line]
         reader = SeriesReader()
         reader.feed(dom.stdout)
         problems += [f"refers outside the page: {ref}" for ref in reader.outside]
@@ -160,6 +212,7 @@ def main():
         print(f"{name}: {size} bytes, written in {took * 1000:.0f} ms, {len(reader.series)} series, "
               f"{'ok' if not problems else 'FAILED'}")
         failures += [f"{name}: {problem}" for problem in problems]
+    failures += check_cost_and_compare(args.sim, args.cost_target, args.compare, args.out)
     for failure in failures:
         print(failure, file=sys.stderr)
     print(f"{len(examples)} report pages checked, {len(failures)} problems")

@@ -66,7 +66,9 @@ const WarningCase kWarnings[] = {
     {"SCL huge 10000 0 out", "SCL value 10000000000.5 is outside the 32-bit range of the conversion to an "
                              "integer, which gives 2147483647 (stored as -1), no flag tells"},
     {"MUL huge 1.0 out", "MUL value 1e+10 is outside the 32-bit range of the conversion to an integer, which "
-                         "gives 2147483647 (stored as 32767), no flag tells"},
+                         "gives 2147483647: the math register holds that, not the value"},
+    {"DIV huge -0.5 out", "DIV value -2e+10 is outside the 32-bit range of the conversion to an integer, which "
+                          "gives -2147483648: the math register holds that, not the value"},
     // In range, into a single, or flagged by the instruction itself: no warning.
     {"SCP 4095 0 4095 0 32767 out", ""},
     {"SCP -32768 0 1 0 1 out", ""},
@@ -247,7 +249,9 @@ TEST(ReportPage, MarksLinesAndDrawsValuesAgainstAnInput)
       {"event": "scan", "scan": 2, "toggled": [], "inputs": {"level": 5},
        "changes": [{"name": "out", "type": "word", "value": 50}],
        "status": {"flags": "---S", "fault": false, "mathRegister": {"value": 0}}, "warnings": [],
-       "explanations": [{"line": 3, "agrees": false, "difference": "the steps give 49, the module stored 50"}]},
+       "explanations": [{"rung": 1, "line": 3, "text": "SCP level 0 10 0 100 out",
+                         "steps": [{"step": "value", "value": 49.5, "decides": true}],
+                         "agrees": false, "difference": "the steps give 49, the module stored 50"}]},
       {"event": "scan", "scan": 3, "toggled": [], "inputs": {"level": 10},
        "changes": [{"name": "out", "type": "word", "value": 100}],
        "status": {"flags": "-V--", "fault": true, "mathRegister": {"value": -7}}, "warnings": []}],
@@ -261,7 +265,8 @@ TEST(ReportPage, MarksLinesAndDrawsValuesAgainstAnInput)
              "data-name=\"fault\" data-kind=\"flag\" data-x=\"1 2 3\" data-y=\"0 0 1\"",
              "<span id=\"line1\" class=\"marked\">", "<span id=\"line3\" class=\"error\">",
              "data-line=\"1\" data-kind=\"expectation\"", "the steps give 49, the module stored 50",
-             "<td>module version</td><td>9.9</td>"})
+             "<td>module version</td><td>9.9</td>",
+             "<tr class=\"decides\"><td>value</td><td class=\"v\">49.5</td>"})
         EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
 }
 

@@ -27,6 +27,9 @@ const char kStyle[] =
     "svg .t{font-weight:bold;fill:#222}svg .l,svg .r{text-anchor:end}"
     "svg polyline{fill:none;stroke:#1565c0;stroke-width:2}svg circle{fill:#1565c0}"
     "svg rect{fill:#2e7d32}svg rect.worst{fill:#c62828}svg .m{fill:#c62828;text-anchor:middle}"
+    "table.steps{border-collapse:collapse;margin:8px 0;font-size:13px}table.steps caption{text-align:left;"
+    "font-weight:bold}table.steps td{padding:1px 8px;border-bottom:1px solid #eee}td.v{text-align:right;"
+    "font-family:monospace}tr.decides td{font-weight:bold;background:#e8f0fe}"
     ".ok{color:#2e7d32}.bad{color:#c62828}"
     "@media print{body{margin:0;max-width:none}}";
 
@@ -153,6 +156,37 @@ void Compared(const Json &run, std::string *out)
     *out += "</ul>\n";
 }
 
+// The explained rungs' steps, one table per call.
+void Steps(const Json &run, std::string *out)
+{
+    constexpr int kShown = 40;
+    int calls = 0;
+    for (const Json &event : run.value("events", Json::array())) {
+        for (const Json &e : event.value("explanations", Json::array())) {
+            if (calls++ == 0)
+                Section("Steps behind the stored values", out);
+            if (calls > kShown)
+                continue;
+            *out += "<table class=\"steps\"><caption>scan " + event["scan"].dump() + ", rung " + e["rung"].dump() +
+                    " (<a href=\"#line" + e["line"].dump() + "\">line " + e["line"].dump() + "</a>): " +
+                    Escaped(e.value("text", std::string())) + "</caption>\n";
+            for (const Json &step : e.value("steps", Json::array())) {
+                const Json &value = step["value"];
+                *out += std::string(step.value("decides", false) ? "<tr class=\"decides\">" : "<tr>") + "<td>" +
+                        Escaped(step["step"].get<std::string>()) + "</td><td class=\"v\">" +
+                        Escaped(value.is_number_float() ? NumberText(value.get<double>())
+                                                        : value.is_string() ? value.get<std::string>() : value.dump()) +
+                        "</td><td>" + Escaped(step.value("remark", std::string())) + "</td></tr>\n";
+            }
+            if (e.contains("note"))
+                *out += "<tr><td colspan=\"3\">" + Escaped(e["note"].get<std::string>()) + "</td></tr>\n";
+            *out += "</table>\n";
+        }
+    }
+    if (calls > kShown)
+        *out += "<p>and " + std::to_string(calls - kShown) + " more calls (zek-sim --explain shows them all).</p>\n";
+}
+
 } // namespace
 
 std::vector<Mark> MarksOf(const Json &run)
@@ -204,6 +238,7 @@ std::string HtmlPage(const PageInput &input)
     Compared(input.run, &out);
     Program(input, marks, &out);
     Trends(SeriesOf(input.run), &out);
+    Steps(input.run, &out);
     Cost(input.cost, &out);
     return out + "</body></html>\n";
 }

@@ -53,12 +53,15 @@ bool Split(int argc, char **argv, ReportArguments *out)
             continue;
         }
         out->rest.push_back(arg);
-        if (!ended && TakesValue(arg) && k + 1 < argc) {
-            const std::string value = argv[++k];
-            out->rest.push_back(value);
-            if (arg == "--target")
+        const size_t equals = arg.find('=');
+        const std::string option = arg.substr(0, equals);
+        if (!ended && TakesValue(option) && (equals != std::string::npos || k + 1 < argc)) {
+            std::string value = equals != std::string::npos ? arg.substr(equals + 1) : argv[++k];
+            if (equals == std::string::npos)
+                out->rest.push_back(value);
+            if (option == "--target")
                 out->target = value;
-            else if (arg == "--module")
+            else if (option == "--module")
                 out->launch.module = value;
             else
                 out->launch.dist = value;
@@ -104,6 +107,25 @@ Json RunJson(std::vector<std::string> arguments, int input)
     return parsed.is_discarded() ? Json(nullptr) : parsed;
 }
 
+// The program's text for the page; from standard input, also a copy that
+// each run reads (`input`).
+bool ProgramText(const std::string &program, std::string *text, int *input)
+{
+    if (program != "-") {
+        std::ifstream file(program);
+        text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return true;
+    }
+    text->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    FILE *copy = tmpfile();
+    if (copy == nullptr || fwrite(text->data(), 1, text->size(), copy) != text->size() || fflush(copy) != 0) {
+        fprintf(stderr, "zek-sim: cannot keep the program from standard input: %s\n", strerror(errno));
+        return false;
+    }
+    *input = fileno(copy);
+    return true;
+}
+
 } // namespace
 
 int HtmlReportCommand(int argc, char **argv)
@@ -130,20 +152,8 @@ int HtmlReportCommand(int argc, char **argv)
     PageInput page;
     page.programName = args.program == "-" ? "<stdin>" : Basename(args.program);
     int input = -1;
-    if (args.program == "-") {
-        // Each run reads the program from a copy of standard input.
-        page.programText.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        FILE *copy = tmpfile();
-        if (copy == nullptr || fwrite(page.programText.data(), 1, page.programText.size(), copy) != page.programText.size() ||
-            fflush(copy) != 0) {
-            fprintf(stderr, "zek-sim: cannot keep the program from standard input: %s\n", strerror(errno));
-            return 1;
-        }
-        input = fileno(copy);
-    } else {
-        std::ifstream file(args.program);
-        page.programText.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    if (!ProgramText(args.program, &page.programText, &input))
+        return 1;
 
     // The run as it would be without --report, shown as usual; then its
     // JSON for the page, and with --cost the scans' own JSON for the trends.
@@ -167,7 +177,9 @@ int HtmlReportCommand(int argc, char **argv)
     }
     std::string why;
     if (args.compare) {
-        page.target = "compared: native, arm-eabi4, arm-eabi5, windows";
+        page.target = "compared:";
+        for (const std::string &target : AllTargets())
+            page.target += " " + target;
         page.moduleFile = "each target's deliverable";
     } else {
         page.target = args.target.empty() ? ZEK_DEFAULT_TARGET : args.target;

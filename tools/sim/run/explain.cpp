@@ -130,11 +130,15 @@ void Simulator::Reconsider(int index, const CallSnapshot &snapshot, std::vector<
 
     const std::string mnemonic = rung.mnemonic;
     if (difference.empty() && !snapshot.destIsSingle && record.outside32) {
+        // MUL and DIV flag the overflow, but their math register holds the
+        // saturated integer; the others store its low 16 bits unflagged.
+        const bool flagged = which == zekref::kMUL || which == zekref::kDIV;
         Warn(index, "outside-32-bits",
              mnemonic + " value " + DoubleText(record.outside32Value) +
                  " is outside the 32-bit range of the conversion to an integer, which gives " +
-                 std::to_string(zekref::Truncate32(record.outside32Value)) + " (stored as " +
-                 StoredText(false, dest) + "), no flag tells",
+                 std::to_string(zekref::Truncate32(record.outside32Value)) +
+                 (flagged ? ": the math register holds that, not the value"
+                          : " (stored as " + StoredText(false, dest) + "), no flag tells"),
              warnings);
     } else if (difference.empty() && !snapshot.destIsSingle && record.hasUnwrapped &&
                (record.unwrapped < -32768 || record.unwrapped > 32767)) {
