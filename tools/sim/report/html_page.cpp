@@ -210,6 +210,14 @@ std::vector<Mark> MarksOf(const Json &run)
     }
     if (run.contains("warnings"))
         warnings(run["warnings"]);
+    if (run.contains("expectations")) {
+        for (const Json &e : run["expectations"]) {
+            if (e["passed"].is_boolean() && !e["passed"].get<bool>())
+                marks.push_back({e["line"].get<int>(), "expectation",
+                                 e["text"].get<std::string>() + ": expected " + e["expected"].get<std::string>() +
+                                     ", found " + e["found"].get<std::string>()});
+        }
+    }
     if (run.contains("marks")) {
         for (const Json &m : run["marks"])
             marks.push_back({m["line"].get<int>(), m["kind"].get<std::string>(), m["message"].get<std::string>()});

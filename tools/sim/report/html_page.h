@@ -28,7 +28,8 @@ struct PageInput {
     std::vector<Mark> marks;     // besides those the run's JSON carries
 };
 
-// The marks a run's JSON carries: its warnings, explanations that disagree
+// The marks a run's JSON carries: its warnings, failed expectations,
+// explanations that disagree
 // with the module, and any entry of a top-level "marks" list
 // ({"line", "kind", "message"}), where other checks put theirs.
 std::vector<Mark> MarksOf(const nlohmann::ordered_json &run);

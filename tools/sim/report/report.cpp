@@ -294,6 +294,12 @@ std::string JsonReport(const std::vector<Event> &events, const std::string &modu
             item["event"] = "scan";
             item["scan"] = event.number;
             item["toggled"] = event.toggled;
+            if (!event.inputs.empty()) {
+                Json inputs = Json::object();
+                for (const auto &[name, value] : event.inputs)
+                    inputs[name] = value;
+                item["inputs"] = inputs;
+            }
             item["changes"] = JsonChanges(event.changes);
             item["status"] = JsonStatus(event.status);
             item["messages"] = event.messages;

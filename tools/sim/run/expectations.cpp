@@ -231,7 +231,7 @@ void Simulator::CheckCost(const Expectation &expectation, ExpectationResult *res
 // TO at the last, evenly between; a word rounded to the nearest integer,
 // halves away from zero; a single computed in double and rounded to the
 // nearest single.  One scan takes FROM.
-void Simulator::ApplyRamp(const Ramp &ramp, int32_t scan, int32_t scans, std::vector<std::string> *shown)
+void Simulator::ApplyRamp(const Ramp &ramp, int32_t scan, int32_t scans, Event *event)
 {
     const Declaration &d = program_.data[static_cast<size_t>(ramp.target.decl)];
     const uint32_t offset = WordOffset(ramp.target);
@@ -244,14 +244,16 @@ void Simulator::ApplyRamp(const Ramp &ramp, int32_t scan, int32_t scans, std::ve
                                        (static_cast<double>(ramp.to.single) - ramp.from.single) * scan /
                                            (scans - 1));
         host_.SetSingle(offset, value);
-        shown->push_back(ramp.target.text + "=" + SingleText(value));
+        event->toggled.push_back(ramp.target.text + "=" + SingleText(value));
+        event->inputs.emplace_back(ramp.target.text, static_cast<double>(value));
         return;
     }
     int64_t value = ramp.from.integer;
     if (scans > 1)
         value += RoundedQuotient((ramp.to.integer - ramp.from.integer) * scan, scans - 1);
     host_.SetWord(offset, static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu));
-    shown->push_back(ramp.target.text + "=" + std::to_string(value));
+    event->toggled.push_back(ramp.target.text + "=" + std::to_string(value));
+    event->inputs.emplace_back(ramp.target.text, static_cast<double>(value));
 }
 
 } // namespace zeksim

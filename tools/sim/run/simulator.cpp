@@ -347,7 +347,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 scan.traced = trace;
                 scan.rungsRun = step.rungCount;
                 for (const Ramp &ramp : step.ramps)
-                    ApplyRamp(ramp, n, step.number, &scan.toggled);
+                    ApplyRamp(ramp, n, step.number, &scan);
                 for (const Assignment &toggle : step.assignments)
                     Apply(toggle, &scan.toggled);
                 memcpy(before.data(), host_.Data(), before.size());

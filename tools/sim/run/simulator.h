@@ -93,6 +93,7 @@ struct Event {
     int32_t result = 0;     // entry function result (Init, Mode, Deinstall)
     std::vector<std::string> messages;
     std::vector<std::string> toggled;   // Scan: "start.0=1"
+    std::vector<std::pair<std::string, double>> inputs; // Scan: each ramped input's value
     std::vector<Change> changes;        // Scan
     StatusView status;                  // Scan
     bool traced = false;                // Scan: rungs holds one record per rung
@@ -177,7 +178,7 @@ private:
     bool CheckEqual(const Expectation &expectation, ExpectationResult *result);
     bool CheckRange(const Expectation &expectation, ExpectationResult *result);
     void CheckCost(const Expectation &expectation, ExpectationResult *result);
-    void ApplyRamp(const Ramp &ramp, int32_t scan, int32_t scans, std::vector<std::string> *shown);
+    void ApplyRamp(const Ramp &ramp, int32_t scan, int32_t scans, Event *event);
     void Warn(int index, const std::string &kind, const std::string &message,
               std::vector<Warning> *warnings);
 
