@@ -43,11 +43,12 @@ static inline MathStatusWords MathStatusWordsOf(uint16_t *block)
 // The block while the module holds it, else null: the gate's test on every
 // call, read inline.
 // (Hidden on ELF, so that the module reaches it without the GOT; a DLL
-// exports nothing unasked.)
+// exports nothing unasked.  Only declared here: its definition in
+// math_status.cpp is constant-initialized, which the header check cannot see.)
 #if defined(_WIN32)
-extern uint16_t *heldStatusBlock;
+extern uint16_t *heldStatusBlock; // NOLINT(bugprone-dynamic-static-initializers)
 #else
-extern __attribute__((visibility("hidden"))) uint16_t *heldStatusBlock;
+extern __attribute__((visibility("hidden"))) uint16_t *heldStatusBlock; // NOLINT(bugprone-dynamic-static-initializers)
 #endif
 
 // The gate where no block is held: the block once fetched (when the module
