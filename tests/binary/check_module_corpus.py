@@ -24,8 +24,21 @@ import subprocess
 import sys
 import tempfile
 
-QEMU_ARM = ["qemu-arm", "-cpu", "arm926", "-L", "/usr/arm-linux-gnueabi"]
-QEMU_I386 = ["qemu-i386", "-L", "/usr/i686-linux-gnu"]
+
+
+def emulators():
+    """The emulator commands, from their one definition (cmake/emulators.conf)."""
+    conf = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "emulators.conf")
+    commands = {}
+    with open(conf) as f:
+        for line in f:
+            name, sep, command = line.strip().partition("=")
+            if sep and not name.startswith("#"):
+                commands[name] = command.split()
+    return commands["ZEK_EMULATOR_ARM"], commands["ZEK_EMULATOR_I386"]
+
+
+QEMU_ARM, QEMU_I386 = emulators()
 
 # target: (deliverable inside dist, zek-demo command inside dist)
 TARGETS = {

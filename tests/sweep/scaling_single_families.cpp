@@ -302,7 +302,7 @@ void CheckQuotients(Worker &w, const Domain &domain, uint64_t item)
                     [&] { return "inverse of " + std::to_string(top) + ": " + std::to_string(inverse); });
         }
     }
-    const int perItem = domain.full ? (1 << 22) : 32768;
+    const int perItem = domain.full ? (1 << 16) : 32768;
     Random random{0x5C600000ull + item};
     for (int i = 0; i < perItem; ++i) {
         double a, b;

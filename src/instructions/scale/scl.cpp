@@ -7,6 +7,8 @@
 // Integer Source, Rate and Offset take an integer path to the same word or
 // single, so no floating-point call is made on the soft-float targets (into
 // a single, wherever its rounding is certain; the rest takes the double steps).
+// In the double steps, finite Source and Rate give s * r / 10000 in integers
+// (scaled_product.h); only the sum and the store remain library routines.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../number_forms.h"

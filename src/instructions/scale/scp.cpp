@@ -7,7 +7,8 @@
 //
 // Five integer operands take an integer path to the same word wherever the
 // line's value is not an exact half and stays inside 31 bits, and to the same
-// single wherever its rounding is certain; the rest takes the double steps.
+// single wherever its rounding is certain; the rest takes the double steps,
+// whose two divisions are integer long division (double_quotient.h).
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../number_forms.h"

@@ -53,7 +53,7 @@ struct CostRecord {
 struct CostRun {
     CostRecord record;
     CostTable table;
-    std::string emulator; // as the report names it: "qemu-arm -cpu arm926"
+    std::string emulator; // as the report names it: the emulator command without -L
 };
 
 // Runs and counts the program on the target; fills `run` and returns
