@@ -33,7 +33,8 @@ protected:
         record.pointer = pointer != nullptr ? *pointer : nullptr;
         record.newMode = newMode;
         (IsWindows() ? record.word6 : record.word5) = options;
-        ModuleHost::current = host.get();
+        if (IsWindows())
+            ModuleHost::current = host.get(); // where the Windows service entry finds its host
         const int32_t result = zekhost::CallEntry(host->module(), &record);
         if (pointer != nullptr)
             *pointer = record.pointer;
