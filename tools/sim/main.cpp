@@ -380,8 +380,7 @@ int main(int argc, char **argv)
     app.allow_extras();
     if (const int status = ParseCommandLine(app, argc, argv, kUsage, UsageError); status >= 0)
         return status;
-    // An option with a value is given once, and not empty; a flag given
-    // twice is the same as once.
+    // An option with a value is given once; a flag given twice is the same as once.
     for (const char *name : {"--target", "--module", "--dist"}) {
         if (app.count(name) > 1)
             return UsageError(std::string(name) + " is given more than once");
