@@ -413,8 +413,7 @@ int main(int argc, char **argv)
     const std::string usage = Usage();
     if (const int status = ParseCommandLine(app, argc, argv, usage.c_str(), UsageError); status >= 0)
         return status;
-    // An option with a value is given once, and not empty; a flag given
-    // twice is the same as once.
+    // An option with a value is given once; a flag given twice is the same as once.
     for (const char *name : {"--target", "--module", "--dist"}) {
         if (app.count(name) > 1)
             return UsageError(std::string(name) + " is given more than once");
