@@ -71,6 +71,10 @@ COST_CASES = [
         "rungs": [{"rung": 1, "line": 2, "text": "MUL 3 4 a"}],
         "warnings": [{"rung": 2, "line": 4, "kind": "never-run",
                       "message": "DCD never runs: no scan follows it"}]}, ""),
+    ("word a\nrung FOO a\nscan\n", ["--json"], 2, {
+        "errors": [{"file": "<stdin>", "line": 2, "column": 6,
+                    "message": "unknown instruction 'FOO' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW "
+                               "SQCF SWP)"}], "moreErrors": 0}, ""),
 ]
 
 

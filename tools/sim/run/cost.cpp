@@ -167,8 +167,12 @@ int RunRecord(const std::vector<std::string> &command, const LaunchSettings &lau
 {
     const RunResult run = RunCommand(command, launch.input, log);
     *message = run.err;
-    if (run.status == kExitBadInput || run.status == kExitRunFailed)
+    if (run.status == kExitBadInput || run.status == kExitRunFailed) {
+        // A bad program: with --json its errors are a JSON document on
+        // standard output, passed on as they are.
+        fputs(run.out.c_str(), stdout);
         return run.status;
+    }
     if (run.status != kExitDone || !ParseRecord(run.out, record)) {
         *message += "zek-sim: the ARM simulator's run failed (exit status " + std::to_string(run.status) + ")\n";
         return kExitRunFailed;
@@ -216,8 +220,10 @@ int CountCost(const CostRequest &request, const std::vector<Problem> &problems, 
     const std::string module = ModulePath(request.target, request.launch, &why);
     if (module.empty() || !TargetRunner(request.target, request.launch, &runner, &why)) {
         if (!problems.empty()) {
-            for (const Problem &problem : problems)
-                fprintf(stderr, "%s\n", FormatProblem(request.displayName, problem).c_str());
+            if (request.json)
+                fputs(ProblemsJson(request.displayName, problems).c_str(), stdout);
+            else
+                fputs(ProblemsText(request.displayName, problems).c_str(), stderr);
             return kExitBadInput;
         }
         fprintf(stderr, "zek-sim: cannot count on %s: %s\n", request.target.c_str(), why.c_str());
@@ -228,8 +234,10 @@ int CountCost(const CostRequest &request, const std::vector<Problem> &problems, 
         return kExitRunFailed;
     }
     run->emulator = EmulatorName(runner);
-    const std::vector<std::string> arguments = {"--target", request.target, "--module", module,
-                                                "--cost", "--", request.program};
+    std::vector<std::string> arguments = {"--target", request.target, "--module", module, "--cost"};
+    if (request.json)
+        arguments.push_back("--json"); // a bad program's errors as JSON
+    arguments.insert(arguments.end(), {"--", request.program});
 
     // First as it is: where the code lies, and the calls the run makes.
     Progress progress;
