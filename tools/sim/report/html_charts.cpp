@@ -76,21 +76,6 @@ std::string Frame(const ChartFrame &frame, const Scale &scale, const std::string
 
 } // namespace
 
-std::string Escaped(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string NumberText(double value)
 {
     return DoubleText(value);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/sim/report/markup.h"
+
 namespace zeksim {
 
 struct Series {
@@ -24,8 +26,6 @@ struct ChartFrame {
     bool steps = true;    // a value holds until its next point
 };
 
-// Text with & < > " escaped.
-std::string Escaped(const std::string &text);
 // "45.5", "1e+10": the shortest text that reads back the same.
 std::string NumberText(double value);
 

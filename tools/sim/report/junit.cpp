@@ -1,6 +1,8 @@
 // The test runner's results as JUnit XML, as CI servers read it.
 #include "tools/sim/run/test_runner.h"
 
+#include "tools/sim/report/markup.h"
+
 #include <stdio.h>
 
 namespace zeksim {
@@ -10,7 +12,7 @@ namespace {
 // Text for XML content and attributes: each line made printable (control
 // bytes and bytes that are not UTF-8 as \xNN, which XML 1.0 could not hold),
 // the five special characters as entities.
-std::string Escaped(const std::string &text)
+std::string XmlText(const std::string &text)
 {
     std::string printable;
     for (size_t start = 0; start <= text.size();) {
@@ -21,18 +23,7 @@ std::string Escaped(const std::string &text)
             printable += '\n';
         start = end + 1;
     }
-    std::string out;
-    for (const char c : printable) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
+    return Escaped(printable);
 }
 
 std::string Seconds(double seconds)
@@ -44,8 +35,8 @@ std::string Seconds(double seconds)
 
 std::string Testcase(const TestOutcome &outcome)
 {
-    std::string xml = "    <testcase classname=\"" + Escaped(outcome.target) + "\" name=\"" +
-                      Escaped(outcome.program) + "\" time=\"" + Seconds(outcome.seconds) + "\"";
+    std::string xml = "    <testcase classname=\"" + XmlText(outcome.target) + "\" name=\"" +
+                      XmlText(outcome.program) + "\" time=\"" + Seconds(outcome.seconds) + "\"";
     switch (outcome.kind) {
     case TestOutcome::Kind::Passed:
         if (outcome.notChecked == 0)
@@ -59,14 +50,14 @@ std::string Testcase(const TestOutcome &outcome)
             body += "line " + std::to_string(failure.line) + ", " + WhenChecked(failure.scan) + ": " + failure.text + ": expected " + failure.expected + ", found " + failure.found + "\n";
         const std::string message = std::to_string(outcome.failures.size()) + " of " +
                                     std::to_string(outcome.expectations) + " expectations failed";
-        return xml + ">\n      <failure type=\"expectation\" message=\"" + message + "\">" + Escaped(body) +
+        return xml + ">\n      <failure type=\"expectation\" message=\"" + message + "\">" + XmlText(body) +
                "</failure>\n    </testcase>\n";
     }
     case TestOutcome::Kind::Error:
         break;
     }
     return xml + ">\n      <error type=\"exit status " + std::to_string(outcome.status) + "\" message=\"" +
-           Escaped(outcome.error) + "\"/>\n    </testcase>\n";
+           XmlText(outcome.error) + "\"/>\n    </testcase>\n";
 }
 
 } // namespace
@@ -99,7 +90,7 @@ std::string JunitReport(const std::vector<TestOutcome> &outcomes, const std::vec
             count(outcome, &all);
             cases += Testcase(outcome);
         }
-        suites += "  <testsuite name=\"" + Escaped(target) + "\"" + attributes(counts) + ">\n" + cases +
+        suites += "  <testsuite name=\"" + XmlText(target) + "\"" + attributes(counts) + ">\n" + cases +
                   "  </testsuite>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"zek-sim test\"" + attributes(all) +

@@ -39,16 +39,6 @@ std::string Dirname(const std::string &path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string SelfPath()
-{
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return "";
-    path[length] = '\0';
-    return path;
-}
-
 // The dist directory this executable was installed into (dist/tools/<host>/),
 // or "".
 std::string InstalledDist()
@@ -79,6 +69,16 @@ bool InPath(const std::string &program)
 }
 
 } // namespace
+
+std::string SelfPath()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "";
+    path[length] = '\0';
+    return path;
+}
 
 std::string Basename(const std::string &path)
 {

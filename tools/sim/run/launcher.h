@@ -24,6 +24,9 @@ struct LaunchSettings {
 // The last part of a path: its file's name.
 std::string Basename(const std::string &path);
 
+// This executable's path, from /proc/self/exe; "" when it cannot be read.
+std::string SelfPath();
+
 // The targets in the order --compare runs them.
 const std::vector<std::string> &AllTargets();
 

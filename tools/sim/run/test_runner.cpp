@@ -45,16 +45,6 @@ int TestUsageError(const std::string &message)
     return 2;
 }
 
-std::string SelfPath()
-{
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return "zek-sim";
-    path[length] = '\0';
-    return path;
-}
-
 // The programs under the paths: a file as it is, a directory's *.sim files
 // at any depth, in name order.  False with a message for a missing path.
 bool FindPrograms(const std::vector<std::string> &paths, std::vector<std::string> *programs, std::string *why)
@@ -106,7 +96,8 @@ TestOutcome RunOne(const std::string &program, const std::string &target, const 
     TestOutcome outcome;
     outcome.program = program;
     outcome.target = target;
-    std::vector<std::string> command = {SelfPath(), "--target", target, "--json"};
+    const std::string self = SelfPath();
+    std::vector<std::string> command = {self.empty() ? "zek-sim" : self, "--target", target, "--json"};
     if (!dist.empty())
         command.insert(command.end(), {"--dist", dist});
     command.insert(command.end(), {"--", program});
