@@ -7,7 +7,7 @@
 
 namespace zekhost {
 
-// The version stamped into the module file at `path` ("1.0.1"), or an empty
+// The version stamped into the module file at `path` ("1.1.0"), or an empty
 // string when the file carries none or cannot be read.
 std::string ModuleFileVersion(const std::string &path);
 

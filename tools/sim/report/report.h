@@ -26,7 +26,7 @@ nlohmann::ordered_json JsonWarnings(const std::vector<Warning> &warnings);
 // expected X, found Y", or why it was not checked.
 std::string ExpectationOutcome(const ExpectationResult &result);
 
-// The first line of the text output: "module version: 1.0.1" (or "no version").
+// The first line of the text output: "module version: 1.1.0" (or "no version").
 std::string VersionLine(const std::string &moduleVersion);
 
 // "-V-S": carry, overflow, zero, sign; a letter where the flag is set.
