@@ -30,7 +30,7 @@ from PIL import Image
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                  "--hide-scrollbars", "--enable-logging=stderr", "--v=0", "--window-size=800,2400"]
+                  "--hide-scrollbars", "--enable-logging=stderr", "--v=0", "--window-size=800,8000"]
 SERIES_BLUE = (0x15, 0x65, 0xC0)
 CHROMIUM = "chromium"
 
@@ -42,6 +42,7 @@ def number(text):
 def expected_series(run):
     """(name, kind) -> (xs, ys), read from the run's JSON as the page should draw it."""
     series = {}
+    inputs = {}
 
     def add(name, kind, x, y):
         xs, ys = series.setdefault((name, kind), ([], []))
@@ -61,14 +62,33 @@ def expected_series(run):
                 continue
             value = change["value"]
             add(change["name"], change["type"], scan, number(value) if isinstance(value, str) else value)
+        ramped = event.get("inputs", {})
         for toggled in event["toggled"]:
             name, _, value = toggled.rpartition("=")
-            add(name, "bit", scan, int(value))
+            if name not in ramped:
+                add(name, "bit", scan, int(value))
+        for name, value in ramped.items():
+            add(name, "input", scan, value)
+            inputs.setdefault(name, []).append((scan, value))
         status = event["status"]
         for letter, flag in zip("CVZS", status["flags"]):
             add(letter, "flag", scan, 0 if flag == "-" else 1)
         add("fault", "flag", scan, 1 if status["fault"] else 0)
         add("math register", "math", scan, status["mathRegister"]["value"])
+    # Each value against each ramped input: the value it held at each scan
+    # the input was set for.
+    for input_name, points in inputs.items():
+        for (name, kind), (xs, ys) in list(series.items()):
+            if kind in ("flag", "math") or " against " in name or name == input_name:
+                continue
+            held_x, held_y = [], []
+            for scan, x in points:
+                before = [k for k, at in enumerate(xs) if at <= scan]
+                if before:
+                    held_x.append(float(x))
+                    held_y.append(ys[before[-1]])
+            if held_x:
+                series[(f"{name} against {input_name}", kind)] = (held_x, held_y)
     return series
 
 

@@ -85,7 +85,11 @@ void Trends(const RunSeries &series, std::string *out)
             high = std::max(high, point.second);
         }
         for (const Series &value : series.values) {
+            if (value.name == name)
+                continue; // the input against itself
             const Series held = HeldAt(value, input, name);
+            if (held.x.empty())
+                continue; // not yet written while the input moved
             *out += LineChart({held.name, name, low, high, false}, held);
         }
     }

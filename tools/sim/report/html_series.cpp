@@ -69,11 +69,17 @@ RunSeries SeriesOf(const Json &run)
             }
             Add(&Named(&out.values, name, change["type"]), scan, ValueOf(change));
         }
+        const Json inputs = event.contains("inputs") ? event["inputs"] : Json::object();
         for (const Json &toggled : event["toggled"]) {
             const std::string text = toggled;
             const size_t equals = text.rfind('=');
-            Add(&Named(&out.values, text.substr(0, equals), "bit"), scan, text.substr(equals + 1) == "1" ? 1 : 0);
+            const std::string name = text.substr(0, equals);
+            if (inputs.contains(name)) // a ramped input: its value, below
+                continue;
+            Add(&Named(&out.values, name, "bit"), scan, text.substr(equals + 1) == "1" ? 1 : 0);
         }
+        for (const auto &[name, value] : inputs.items())
+            Add(&Named(&out.values, name, "input"), scan, value.get<double>());
         const Json &status = event["status"];
         const std::string letters = status["flags"];
         for (size_t k = 0; k < 4 && k < letters.size(); ++k)
