@@ -34,6 +34,7 @@
 #include <random>
 
 #include "src/frame/math_status.h"
+#include "src/frame/prologue.h"
 #include "src/interface/host_interface.h"
 #include "src/instructions/number_forms.h"
 #include "src/table/handlers.h"
@@ -44,14 +45,20 @@ alignas(16) thread_local uint16_t statusBlock[32];
 
 } // namespace
 
-// The gate of this program: every thread holds its own block.
-bool PassMathStatusGate(MathStatusWords *words)
+// The gate of this program: every thread holds its own block, from its
+// first call on.
+thread_local uint16_t *heldStatusBlock = nullptr;
+
+uint16_t *AcquireStatusBlockAtGate()
 {
-    words->flags = statusBlock + kStatusFlagsWord;
-    words->overflowSelect = statusBlock + kStatusSelectWord;
-    words->mathRegister = statusBlock + kStatusMathLowWord;
-    words->fault = statusBlock + kStatusFaultWord;
-    return true;
+    heldStatusBlock = statusBlock;
+    return heldStatusBlock;
+}
+
+int32_t FetchStatusBlockAndRun(GatedHandler handler, int32_t enable, int32_t operandCount, Operand *operands)
+{
+    AcquireStatusBlockAtGate();
+    return handler(enable, operandCount, operands);
 }
 
 namespace {

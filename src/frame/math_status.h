@@ -45,7 +45,11 @@ static inline MathStatusWords MathStatusWordsOf(uint16_t *block)
 // (Hidden on ELF, so that the module reaches it without the GOT; a DLL
 // exports nothing unasked.  Only declared here: its definition in
 // math_status.cpp is constant-initialized, which the header check cannot see.)
-#if defined(_WIN32)
+#if defined(ZEK_GATE_BLOCK_PER_THREAD)
+// bench/fastpath_sweep.cpp runs the handlers on many threads at once, each
+// with a block of its own; never in a module.
+extern thread_local uint16_t *heldStatusBlock;
+#elif defined(_WIN32)
 extern uint16_t *heldStatusBlock; // NOLINT(bugprone-dynamic-static-initializers)
 #else
 extern __attribute__((visibility("hidden"))) uint16_t *heldStatusBlock; // NOLINT(bugprone-dynamic-static-initializers)
