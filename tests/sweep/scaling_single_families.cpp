@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "families.h"
 #include "random_values.h"
+#include "reference.h"
 #include "src/instructions/scale/double_quotient.h"
 #include "src/instructions/scale/scaled_product.h"
 
@@ -44,19 +45,7 @@ uint32_t ModerateSingle(Random *random)
     return (static_cast<uint32_t>(random->Next()) & 0x807FFFFFu) | (112u + random->Below(40)) << 23;
 }
 
-uint64_t DoubleBits(double value)
-{
-    uint64_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-double DoubleOf(uint64_t bits)
-{
-    double value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using zekref::DoubleOf;
 
 constexpr uint32_t kLeading = 0x800000u;
 
@@ -137,10 +126,10 @@ void CheckSCLSingles(Worker &w, const Domain &domain, uint64_t item)
         FiniteOperand s, r;
         if (ReadFiniteOperand(&source, &s) && ReadFiniteOperand(&rate, &r)) {
             const double want = OperandNumber(&source) * OperandNumber(&rate) / 10000.0;
-            w.Check([&] { return DoubleBits(ScaledProduct(s, r)) == DoubleBits(want); },
+            w.Check([&] { return zekref::BitsOf(ScaledProduct(s, r)) == zekref::BitsOf(want); },
                     [&] {
                         return "SCL product of " + Hex(n[0].value) + " and " + Hex(n[1].value) + " / 10000: got " +
-                               Hex(DoubleBits(ScaledProduct(s, r))) + ", want " + Hex(DoubleBits(want));
+                               Hex(zekref::BitsOf(ScaledProduct(s, r))) + ", want " + Hex(zekref::BitsOf(want));
                     });
         }
     }
@@ -167,7 +156,7 @@ void CheckSCPSingles(Worker &w, const Domain &domain, uint64_t item)
         // The widening itself, for every integer word.
         for (int32_t word = -32768; word <= 32767; ++word) {
             const Operand operand = Op(static_cast<uint16_t>(word) | 0x5A5A0000u, 0);
-            w.Check([&] { return DoubleBits(WidenedOperand(&operand)) == DoubleBits(static_cast<double>(word)); },
+            w.Check([&] { return zekref::BitsOf(WidenedOperand(&operand)) == zekref::BitsOf(static_cast<double>(word)); },
                     [&] { return "widening of the word " + std::to_string(word); });
         }
     }
@@ -180,7 +169,7 @@ void CheckSCPSingles(Worker &w, const Domain &domain, uint64_t item)
         const Operand operand = Op(bits, 1);
         float single;
         memcpy(&single, &bits, sizeof single);
-        w.Check([&] { return single != single || DoubleBits(WidenedOperand(&operand)) == DoubleBits(static_cast<double>(single)); },
+        w.Check([&] { return single != single || zekref::BitsOf(WidenedOperand(&operand)) == zekref::BitsOf(static_cast<double>(single)); },
                 [&] { return "widening of the single " + Hex(bits); });
     }
     const int randomCount = domain.full ? (1 << 16) : 8192;
@@ -320,7 +309,7 @@ void CheckQuotients(Worker &w, const Domain &domain, uint64_t item)
         case 2: {
             b = DoubleOf((random.Next() & 0x800FFFFFFFFFFFFFull) | uint64_t{1000 + random.Below(48)} << 52);
             const double multiple = b * static_cast<double>(1 + random.Below(1 << 20));
-            a = DoubleOf(DoubleBits(multiple) + random.Below(3) - 1);
+            a = DoubleOf(zekref::BitsOf(multiple) + random.Below(3) - 1);
             break;
         }
         default: {
@@ -331,10 +320,10 @@ void CheckQuotients(Worker &w, const Domain &domain, uint64_t item)
             break;
         }
         }
-        w.Check([&] { return DoubleBits(QuotientOfDoubles(a, b)) == DoubleBits(a / b); },
+        w.Check([&] { return zekref::BitsOf(QuotientOfDoubles(a, b)) == zekref::BitsOf(a / b); },
                 [&] {
-                    return "quotient " + Hex(DoubleBits(a)) + " / " + Hex(DoubleBits(b)) + ": got " +
-                           Hex(DoubleBits(QuotientOfDoubles(a, b))) + ", want " + Hex(DoubleBits(a / b));
+                    return "quotient " + Hex(zekref::BitsOf(a)) + " / " + Hex(zekref::BitsOf(b)) + ": got " +
+                           Hex(zekref::BitsOf(QuotientOfDoubles(a, b))) + ", want " + Hex(zekref::BitsOf(a / b));
                 });
     }
 }
