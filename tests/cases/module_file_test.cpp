@@ -1,13 +1,15 @@
 // The check every loader makes of a module file, on this build's own
-// deliverable: the file passes for its target; every shorter piece of it, the
-// file checked for another target, and whatever is not a module file at all
-// are refused with a sentence, by the check and by the loader.
+// deliverable: the file passes for its target; pieces of it cut at and near
+// each of its structures' boundaries, the file checked for another target,
+// and whatever is not a module file at all are refused with a sentence, by
+// the check and by the loader.
 #include <elf.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -53,14 +55,105 @@ TEST(ModuleFileCheck, TheDeliverablePassesForItsTarget)
     EXPECT_TRUE(zekhost::CheckModuleBytes(file.data(), file.size(), Expect(SuiteTarget().name), &why)) << why;
 }
 
+// The offsets where the file's structures begin and end: the ELF header, each
+// program header and the segment it describes, each section header and its
+// section; for a PE file the DOS and PE headers, the optional header, each
+// section header, each section's raw data and the symbol table.  A cut at or
+// near one of these is where a check that reads one byte too far would fail.
+std::vector<size_t> StructureBoundaries(const std::vector<uint8_t> &file)
+{
+    std::vector<size_t> offsets;
+    auto add = [&](uint64_t offset) { offsets.push_back(static_cast<size_t>(offset)); };
+    auto addSpan = [&](uint64_t offset, uint64_t length) {
+        add(offset);
+        add(offset + length);
+    };
+    const uint8_t *bytes = file.data();
+    if (file.size() >= sizeof(Elf64_Ehdr) && memcmp(bytes, ELFMAG, SELFMAG) == 0) {
+        auto walk = [&](auto header, auto programHeader, auto sectionHeader) {
+            memcpy(&header, bytes, sizeof header);
+            add(sizeof header);
+            for (size_t i = 0; i < header.e_phnum; ++i) {
+                const uint64_t at = header.e_phoff + i * header.e_phentsize;
+                addSpan(at, header.e_phentsize);
+                if (at + sizeof programHeader > file.size())
+                    break;
+                memcpy(&programHeader, bytes + at, sizeof programHeader);
+                addSpan(programHeader.p_offset, programHeader.p_filesz);
+            }
+            for (size_t i = 0; i < header.e_shnum; ++i) {
+                const uint64_t at = header.e_shoff + i * header.e_shentsize;
+                addSpan(at, header.e_shentsize);
+                if (at + sizeof sectionHeader > file.size())
+                    break;
+                memcpy(&sectionHeader, bytes + at, sizeof sectionHeader);
+                if (sectionHeader.sh_type != SHT_NOBITS)
+                    addSpan(sectionHeader.sh_offset, sectionHeader.sh_size);
+            }
+        };
+        if (bytes[EI_CLASS] == ELFCLASS64)
+            walk(Elf64_Ehdr{}, Elf64_Phdr{}, Elf64_Shdr{});
+        else
+            walk(Elf32_Ehdr{}, Elf32_Phdr{}, Elf32_Shdr{});
+    } else if (file.size() >= 0x40) {
+        add(0x40);
+        const uint32_t pe = zekhost::PeRead32(bytes + 0x3C);
+        const uint32_t sections = zekhost::PeRead16(bytes + pe + 6);
+        const uint32_t optionalSize = zekhost::PeRead16(bytes + pe + 20);
+        addSpan(pe, 24);
+        add(pe + 24 + optionalSize);
+        addSpan(zekhost::PeRead32(bytes + pe + 12), 18u * zekhost::PeRead32(bytes + pe + 16)); // symbols
+        for (uint32_t i = 0; i < sections; ++i) {
+            const uint8_t *header = bytes + pe + 24 + optionalSize + 40 * i;
+            addSpan(header - bytes, 40);
+            addSpan(zekhost::PeRead32(header + 20), zekhost::PeRead32(header + 16));
+        }
+    }
+    return offsets;
+}
+
+// The lengths a cut file is tried at: every length up to 512, a few bytes
+// either side of every structure boundary, and a stride of about a thousand
+// steps through the rest, so that the work grows with the file, not with its
+// square.  The file's own length is left out: the whole file passes.
+std::vector<size_t> CutLengths(const std::vector<uint8_t> &file)
+{
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length < 512; ++length)
+        lengths.push_back(length);
+    for (size_t boundary : StructureBoundaries(file)) {
+        for (size_t near = boundary < 4 ? 0 : boundary - 4; near <= boundary + 4; ++near)
+            lengths.push_back(near);
+    }
+    const size_t stride = file.size() / 1024 + 1;
+    for (size_t length = 0; length < file.size(); length += stride)
+        lengths.push_back(length);
+    lengths.push_back(file.size() - 1);
+    std::sort(lengths.begin(), lengths.end());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    while (!lengths.empty() && lengths.back() >= file.size())
+        lengths.pop_back();
+    return lengths;
+}
+
+TEST(ModuleFileCheck, TheCutLengthsReachEveryStructure)
+{
+    const std::vector<uint8_t> file = ReadAll(SuiteModulePath());
+    // Headers, segments or sections, and their tables: dozens of boundaries.
+    EXPECT_GE(StructureBoundaries(file).size(), 20u);
+    const std::vector<size_t> lengths = CutLengths(file);
+    EXPECT_EQ(lengths.back(), file.size() - 1);
+    EXPECT_LE(lengths.size(), 512u + 1100u + 9 * StructureBoundaries(file).size());
+}
+
 // Each piece is a buffer of its own length, so that a sanitizer sees any
 // read past its end.
-TEST(ModuleFileCheck, EveryShorterPieceIsRefused)
+TEST(ModuleFileCheck, ShorterPiecesAreRefused)
 {
     const std::vector<uint8_t> file = ReadAll(SuiteModulePath());
     const ModuleExpectation expectation = Expect(SuiteTarget().name);
     size_t passed = 0;
-    for (size_t length = 0; length < file.size(); ++length) {
+    for (size_t length : CutLengths(file)) {
         const std::vector<uint8_t> piece(file.begin(), file.begin() + static_cast<ptrdiff_t>(length));
         std::string why;
         if (zekhost::CheckModuleBytes(piece.data(), piece.size(), expectation, &why)) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The command lines of tools/source-info.sh and of make-release.sh's date,
 # a table of inputs with their exact output and exit status, in a scratch
-# copy of the tools outside any repository, whose stamp git archive has not
-# filled in: there the release date falls back to VERSION's modification time.
+# copy of the tools outside any repository, with a stamp of its own that git
+# archive has not filled in (the tree this runs in may be an archive whose
+# stamp is filled): there the release date falls back to VERSION's
+# modification time.
 #   check_source_info.sh
 set -u
 source "$(dirname "$0")/../checks.sh"
@@ -10,7 +12,8 @@ root=$(realpath "$(dirname "$0")/../..")
 scratch=$(mktemp -d /tmp/zek-source-info.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/tools"
-cp "$root"/tools/{source-info,make-release}.sh "$root/tools/archive-stamp" "$scratch/tools/"
+cp "$root"/tools/{source-info,make-release}.sh "$scratch/tools/"
+printf '# stamp\n$%s$\n' 'Format:%H %ct' > "$scratch/tools/archive-stamp"
 echo 9.9.9 > "$scratch/VERSION"
 touch -d @1234567890 "$scratch/VERSION"
 usage="usage: source-info.sh time|commit|changes"
