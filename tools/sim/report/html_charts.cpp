@@ -100,7 +100,7 @@ std::string Frame(const ChartFrame &frame, const Scale &scale, const std::string
     }
     svg += "<path class=\"axis\" d=\"M" + Fixed(kLeft) + " " + Fixed(kTop) + "V" + Fixed(bottom) + "H" + Fixed(right) +
            "\"/>";
-    svg += "<text x=\"" + Fixed(kLeft - 4) + "\" y=\"" + Fixed(kHeight - 12) + "\" class=\"l\">" +
+    svg += "<text x=\"" + Fixed(kLeft - 12) + "\" y=\"" + Fixed(kHeight - 12) + "\" class=\"l\">" +
            Escaped(frame.xLabel) + "</text>";
     return svg + inside + "</svg>\n";
 }
