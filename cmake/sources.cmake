@@ -20,5 +20,5 @@ set(ZEK_HOST_EMULATOR_DEFINITIONS ZEK_EMULATOR_ARM="${ZEK_EMULATOR_ARM}"
   ZEK_EMULATOR_I386="${ZEK_EMULATOR_I386}")
 
 # The reference (reference/).
-set(ZEK_REFERENCE_SOURCES numeric.cpp instructions.cpp arithmetic.cpp scaling.cpp frame_model.cpp)
+set(ZEK_REFERENCE_SOURCES numeric.cpp instructions.cpp arithmetic.cpp scaling.cpp frame_model.cpp outcomes.cpp)
 list(TRANSFORM ZEK_REFERENCE_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/reference/)

@@ -22,6 +22,27 @@ int64_t FloorDiv(int64_t a, int64_t b)
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// Which of the single outcomes a double result into a single Dest is.
+struct SingleOutcomes {
+    Outcome inRange, toInfinity, beyond, notANumber;
+};
+
+Outcome SingleOutcome(const SingleOutcomes &names, double value)
+{
+    const double limit = SingleRangeLimit();
+    if (value != value)
+        return names.notANumber;
+    if (value > limit || value < -limit)
+        return names.beyond;
+    const uint32_t bits = NearestSingle(value);
+    return (bits & 0x7FFFFFFFu) == 0x7F800000u ? names.toInfinity : names.inRange;
+}
+
+const SingleOutcomes kMulSingle = {Outcome::kMulSingleInRange, Outcome::kMulSingleToInfinity,
+                                   Outcome::kMulSingleBeyond, Outcome::kMulSingleNaN};
+const SingleOutcomes kDivSingle = {Outcome::kDivSingleInRange, Outcome::kDivSingleToInfinity,
+                                   Outcome::kDivSingleBeyond, Outcome::kDivSingleNaN};
+
 // The integer-destination tail of MUL once the 32-bit product is known.
 void MulToWord(int64_t product, StatusWords *status, uint32_t *dest, StepRecord *steps)
 {
@@ -34,15 +55,15 @@ void MulToWord(int64_t product, StatusWords *status, uint32_t *dest, StepRecord 
         NoteInteger(steps, "math register", product, "the product, set with the overflow flag");
         if ((status->select & kSelect) == 0) {
             r = product > 0 ? 32767 : -32768;
-            NoteInteger(steps, "clamped", r, "outside the word range: clamped (overflow select off)");
+            NoteInteger(steps, "limited", r);
+            Decides(steps, Outcome::kMulWordLimited);
         } else {
-            NoteInteger(steps, "wrapped", static_cast<int16_t>(Low16(r)),
-                        "outside the word range: its low 16 bits (overflow select on)");
+            NoteInteger(steps, "wrapped", static_cast<int16_t>(Low16(r)));
+            Decides(steps, Outcome::kMulWordWrapped);
         }
-        Decides(steps);
     } else {
-        NoteInteger(steps, "range check", product, "inside the word range");
-        Decides(steps);
+        NoteInteger(steps, "range check", product);
+        Decides(steps, Outcome::kMulWordInRange);
     }
     const uint16_t stored = Low16(r);
     PutWord(dest, stored);
@@ -92,8 +113,8 @@ void ComputeMUL(const Build &build, Number a, Number b, uint32_t destIsFloat, St
             const bool negativeZero = product == 0 && ((Signed16(a.value) < 0) != (Signed16(b.value) < 0));
             *dest = negativeZero ? 0x80000000u : StoredSingle(steps, static_cast<double>(product));
             if (negativeZero)
-                Note(steps, "stored", -0.0, "a zero product of a negative operand");
-            Decides(steps);
+                Note(steps, "stored", -0.0);
+            Decides(steps, Outcome::kMulSingleInRange);
         } else {
             MulToWord(product, status, dest, steps);
         }
@@ -105,16 +126,16 @@ void ComputeMUL(const Build &build, Number a, Number b, uint32_t destIsFloat, St
         const double limit = SingleRangeLimit();
         if (p > limit || p < -limit) {
             Overflow(status);
-            Note(steps, "range check", p, "beyond the single range: overflow");
+            Note(steps, "range check", p, "beyond the overflow limit: overflow");
         } else {
-            Note(steps, "range check", p, "inside the single range");
+            Note(steps, "range check", p, p != p ? "not a number: no overflow" : "within the overflow limit");
         }
         if (p == 0.0)
             status->flags |= Z;
         else if (p < 0.0)
             status->flags |= S;
         *dest = StoredSingle(steps, p);
-        Decides(steps);
+        Decides(steps, SingleOutcome(kMulSingle, p));
         return;
     }
     MulToWord(Truncated(steps, "truncated", p), status, dest, steps);
@@ -139,14 +160,14 @@ void ComputeDIV(const Build &build, Number a, Number b, uint32_t destIsFloat, St
     if (y == 0.0) {
         if (toSingle) {
             *dest = 0x7F800000u;
-            Note(steps, "stored", WidenSingle(*dest), "division by zero: infinity, overflow");
+            Note(steps, "stored", WidenSingle(*dest));
         } else {
             PutWord(dest, 32767);
             status->mr7 = 32767;
             status->mr6 = 0;
-            NoteInteger(steps, "stored", 32767, "division by zero: 32767, overflow");
+            NoteInteger(steps, "stored", 32767);
         }
-        Decides(steps);
+        Decides(steps, toSingle ? Outcome::kDivSingleByZero : Outcome::kDivByZero);
         Overflow(status);
         return;
     }
@@ -161,7 +182,7 @@ void ComputeDIV(const Build &build, Number a, Number b, uint32_t destIsFloat, St
         else if (q < 0.0)
             status->flags |= S;
         *dest = StoredSingle(steps, q);
-        Decides(steps);
+        Decides(steps, SingleOutcome(kDivSingle, q));
         return;
     }
 
@@ -193,8 +214,6 @@ void ComputeDIV(const Build &build, Number a, Number b, uint32_t destIsFloat, St
         overflowed = true;
         Overflow(status);
     }
-    if (overflowed)
-        NoteInteger(steps, "limit", r, "the quotient is outside the word range: overflow");
     if (qt < 0)
         status->flags |= S;
     status->mr6 = Low16(rm);
@@ -202,13 +221,16 @@ void ComputeDIV(const Build &build, Number a, Number b, uint32_t destIsFloat, St
 
     if (overflowed && (status->select & kSelect) != 0) {
         r = Low16(qt);
-        NoteInteger(steps, "wrapped", static_cast<int16_t>(Low16(qt)), "overflow select on: the low 16 bits");
-        Decides(steps);
+        NoteInteger(steps, "wrapped", static_cast<int16_t>(Low16(qt)));
+        Decides(steps, Outcome::kDivWrapped);
+    } else if (overflowed) {
+        NoteInteger(steps, "limited", r);
+        Decides(steps, Outcome::kDivLimited);
     } else if (rm == 0) {
-        Decides(steps, exact ? "no remainder: the truncated quotient is the result"
-                             : "truncated to 0: not rounded, the truncated quotient is the result");
+        Decides(steps, Outcome::kDivExact);
     } else if (qt >= 32767 || qt <= -32768) {
-        Decides(steps, "at the limit: not rounded");
+        NoteInteger(steps, "result", r);
+        Decides(steps, Outcome::kDivAtLimit);
     } else {
         int64_t w;
         bool half;
@@ -222,16 +244,21 @@ void ComputeDIV(const Build &build, Number a, Number b, uint32_t destIsFloat, St
         }
         NoteInteger(steps, "w", w, "|divisor| / |remainder|, truncated");
         NoteInteger(steps, "half test", half ? 1 : 0, half ? "2 * remainder = divisor" : "2 * remainder != divisor");
+        // w is 2 with a failed half test when 2 * remainder is the divisor's
+        // negative: an exact half of a negative quotient, which is kept.
+        const bool negativeHalf = w == 2 && !half && static_cast<double>(-2 * rm) == y;
+        const Outcome outcome = (w == 0 || w == 1) ? Outcome::kDivRounded
+                                : (w == 2 && half) ? Outcome::kDivHalfRounded
+                                : negativeHalf     ? Outcome::kDivHalfNotRounded
+                                                   : Outcome::kDivKept;
         if (w == 0 || w == 1 || (w == 2 && half)) {
             const bool negative = qt < 0 || (qt == 0 && ((x < 0.0) != (y < 0.0)));
             r = negative ? r - 1 : r + 1;
             if (r < 0)
                 status->flags |= S;
-            NoteInteger(steps, "rounded", r, negative ? "rounded away: one lower" : "rounded up: one higher");
-        } else {
-            NoteInteger(steps, "rounded", r, "w > 2, or w = 2 without an exact half: kept");
         }
-        Decides(steps);
+        NoteInteger(steps, "rounded", r);
+        Decides(steps, outcome);
     }
     const uint16_t stored = Low16(r);
     if (stored == 0)
@@ -256,8 +283,8 @@ void ComputeDDV(uint32_t sourceValue, StatusWords *status, uint16_t *dest, StepR
         status->mr6 = 0;
         status->mr7 = 32767;
         Overflow(status);
-        NoteInteger(steps, "stored", 32767, "division by zero: 32767, overflow");
-        Decides(steps);
+        NoteInteger(steps, "stored", 32767);
+        Decides(steps, Outcome::kDdvByZero);
         return;
     }
     int64_t q, rm;
@@ -279,17 +306,18 @@ void ComputeDDV(uint32_t sourceValue, StatusWords *status, uint16_t *dest, StepR
         r = -32768;
         Overflow(status);
     }
-    if (r != q)
-        NoteInteger(steps, "limit", r, "q is outside the word range: overflow");
     if (q < 0)
         status->flags |= S;
     status->mr6 = Low16(rm);
     status->mr7 = Low16(r);
-    if (rm == 0) {
-        Decides(steps, "no remainder: q is the result");
+    if (r != q) {
+        NoteInteger(steps, "limited", r);
+        Decides(steps, Outcome::kDdvLimited);
+    } else if (rm == 0) {
+        Decides(steps, Outcome::kDdvExact);
     } else if (q >= 32767 || q <= -32768) {
-        NoteInteger(steps, "limit", r, "at the limit: not rounded");
-        Decides(steps);
+        NoteInteger(steps, "result", r);
+        Decides(steps, Outcome::kDdvAtLimit);
     } else {
         const int64_t w = (s < 0 ? -s : s) / (rm < 0 ? -rm : rm);
         const bool half = w == 2 && s % rm == 0;
@@ -299,11 +327,9 @@ void ComputeDDV(uint32_t sourceValue, StatusWords *status, uint16_t *dest, StepR
             r = negative ? r - 1 : r + 1;
             if (r < 0)
                 status->flags |= S;
-            NoteInteger(steps, "rounded", r, negative ? "rounded away: one lower" : "rounded up: one higher");
-        } else {
-            NoteInteger(steps, "rounded", r, "w > 2, or w = 2 without an exact half: kept");
         }
-        Decides(steps);
+        NoteInteger(steps, "rounded", r);
+        Decides(steps, half ? Outcome::kDdvHalfRounded : w <= 1 ? Outcome::kDdvRounded : Outcome::kDdvKept);
     }
     if (r == 0)
         status->flags |= Z;

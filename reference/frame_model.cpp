@@ -148,16 +148,16 @@ void StoreResult(const Build &build, Image *image, const RefOperand &dest, uint3
         image->SetWord(dest.offset, static_cast<uint16_t>(bits & 0xFFFF));
 }
 
-void SequencerCompare(bool referenceIsFile, int32_t enable, int32_t count, const RefOperand *ops,
-                      Image *image)
+Outcome SequencerCompare(bool referenceIsFile, int32_t enable, int32_t count, const RefOperand *ops,
+                         Image *image)
 {
     if (enable == 0) {
         if (count >= 4)
             image->SetWord(ops[3].offset, 0);
-        return;
+        return count >= 4 ? Outcome::kSqcDisabled : Outcome::kNone;
     }
     if (count != 4)
-        return;
+        return Outcome::kNone;
     const uint32_t control = ops[3].offset;
     uint16_t status = image->Word(control);
     const bool stepping = (status & 0x8000) == 0;
@@ -169,10 +169,10 @@ void SequencerCompare(bool referenceIsFile, int32_t enable, int32_t count, const
     const int32_t position = static_cast<int16_t>(image->Word(control + 4));
     if (length < 0 || length > 255 || position < 0 || position > 255) {
         image->SetWord(control, 0x0800);
-        return;
+        return Outcome::kSqcError;
     }
     if (!stepping)
-        return;
+        return Outcome::kSqcHeld;
     const int32_t next = position < length ? position + 1 : 1;
     image->SetWord(control + 4, static_cast<uint16_t>(next));
     const uint16_t mask = static_cast<uint16_t>(ops[1].value & 0xFFFF);
@@ -180,34 +180,44 @@ void SequencerCompare(bool referenceIsFile, int32_t enable, int32_t count, const
     const uint16_t reference = referenceIsFile
                                    ? image->Word(ops[2].offset + 2 * static_cast<uint32_t>(next))
                                    : static_cast<uint16_t>(ops[2].value & 0xFFFF);
-    if ((element & mask) == (reference & mask))
+    const bool match = (element & mask) == (reference & mask);
+    if (match)
         status = static_cast<uint16_t>(status | 0x0100);
     if (next == length)
         status = static_cast<uint16_t>(status | 0x2000);
     image->SetWord(control, status);
+    return position >= length ? Outcome::kSqcWrap : match ? Outcome::kSqcMatch : Outcome::kSqcMismatch;
 }
 
-void SwapBytes(int32_t count, const RefOperand *ops, Image *image)
+Outcome SwapBytes(int32_t count, const RefOperand *ops, Image *image)
 {
     (void)count;
     const int32_t length = static_cast<int16_t>(static_cast<uint16_t>(ops[1].value & 0xFFFF));
     if (length > 128 || length <= 0)
-        return;
+        return Outcome::kSwpRefused;
     for (int32_t i = 0; i < length; ++i) {
         const uint32_t at = ops[0].offset + 2 * static_cast<uint32_t>(i);
         const uint8_t low = image->bytes.at(at);
         image->bytes.at(at) = image->bytes.at(at + 1);
         image->bytes.at(at + 1) = low;
     }
+    return length == 1 ? Outcome::kSwpOne : length == 128 ? Outcome::kSwpLimit : Outcome::kSwpSeveral;
 }
 
 } // namespace
 
 int32_t Execute(const Build &build, Instruction which, int32_t enable, int32_t operandCount,
-                const RefOperand *ops, Image *image, FrameModel *frame)
+                const RefOperand *ops, Image *image, FrameModel *frame, Outcome *outcome)
 {
+    Outcome ignored = Outcome::kNone;
+    if (outcome == nullptr)
+        outcome = &ignored;
+    *outcome = Outcome::kNone;
+    // The steps are recorded only for the outcome they name.
+    StepRecord record;
+    StepRecord *const steps = outcome != &ignored ? &record : nullptr;
     if (which == kSQCW || which == kSQCF) {
-        SequencerCompare(which == kSQCF, enable, operandCount, ops, image);
+        *outcome = SequencerCompare(which == kSQCF, enable, operandCount, ops, image);
         return 1;
     }
     if (enable == 0 || operandCount != kOperandCounts[which])
@@ -217,10 +227,11 @@ int32_t Execute(const Build &build, Instruction which, int32_t enable, int32_t o
         switch (which) {
         case kDCD:
             image->SetWord(ops[1].offset, ComputeDCD(ops[0].value));
+            *outcome = Outcome::kDcdDecoded;
             break;
         case kSCL: {
             uint32_t dest = image->Bits32(ops[3].offset);
-            ComputeSCL(build, NumberOf(ops[0]), NumberOf(ops[1]), NumberOf(ops[2]), ops[3].isFloat, &dest);
+            ComputeSCL(build, NumberOf(ops[0]), NumberOf(ops[1]), NumberOf(ops[2]), ops[3].isFloat, &dest, steps);
             StoreResult(build, image, ops[3], dest);
             break;
         }
@@ -228,16 +239,18 @@ int32_t Execute(const Build &build, Instruction which, int32_t enable, int32_t o
             const Number inputs[5] = {NumberOf(ops[0]), NumberOf(ops[1]), NumberOf(ops[2]),
                                       NumberOf(ops[3]), NumberOf(ops[4])};
             uint32_t dest = image->Bits32(ops[5].offset);
-            ComputeSCP(build, inputs, ops[5].isFloat, &dest);
+            ComputeSCP(build, inputs, ops[5].isFloat, &dest, steps);
             StoreResult(build, image, ops[5], dest);
             break;
         }
         case kSWP:
-            SwapBytes(operandCount, ops, image);
+            *outcome = SwapBytes(operandCount, ops, image);
             break;
         default:
             break;
         }
+        if (which == kSCL || which == kSCP)
+            *outcome = record.outcome;
         return 1;
     }
 
@@ -253,7 +266,7 @@ int32_t Execute(const Build &build, Instruction which, int32_t enable, int32_t o
     switch (which) {
     case kABS: {
         uint32_t dest = image->Bits32(ops[1].offset);
-        ComputeABS(build, NumberOf(ops[0]), ops[1].isFloat, &status, &dest);
+        ComputeABS(build, NumberOf(ops[0]), ops[1].isFloat, &status, &dest, steps);
         WriteStatus(image, block, before, status);
         StoreResult(build, image, ops[1], dest);
         break;
@@ -262,16 +275,16 @@ int32_t Execute(const Build &build, Instruction which, int32_t enable, int32_t o
     case kDIV: {
         uint32_t dest = image->Bits32(ops[2].offset);
         if (which == kMUL)
-            ComputeMUL(build, NumberOf(ops[0]), NumberOf(ops[1]), ops[2].isFloat, &status, &dest);
+            ComputeMUL(build, NumberOf(ops[0]), NumberOf(ops[1]), ops[2].isFloat, &status, &dest, steps);
         else
-            ComputeDIV(build, NumberOf(ops[0]), NumberOf(ops[1]), ops[2].isFloat, &status, &dest);
+            ComputeDIV(build, NumberOf(ops[0]), NumberOf(ops[1]), ops[2].isFloat, &status, &dest, steps);
         WriteStatus(image, block, before, status);
         StoreResult(build, image, ops[2], dest);
         break;
     }
     case kDDV: {
         uint16_t dest = image->Word(ops[1].offset);
-        ComputeDDV(ops[0].value, &status, &dest);
+        ComputeDDV(ops[0].value, &status, &dest, steps);
         WriteStatus(image, block, before, status);
         image->SetWord(ops[1].offset, dest);
         break;
@@ -281,11 +294,16 @@ int32_t Execute(const Build &build, Instruction which, int32_t enable, int32_t o
         ComputeENC(ops[0].value, &status, &dest);
         WriteStatus(image, block, before, status);
         image->SetWord(ops[1].offset, dest);
+        const unsigned word = ops[0].value & 0xFFFFu;
+        record.outcome = word == 0                        ? Outcome::kEncNoBit
+                         : __builtin_popcount(word) > 1 ? Outcome::kEncSeveralBits
+                                                        : Outcome::kEncOneBit;
         break;
     }
     default:
         break;
     }
+    *outcome = record.outcome;
     return 1;
 }
 

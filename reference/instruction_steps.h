@@ -4,6 +4,8 @@
 #ifndef ZEK_REFERENCE_INSTRUCTION_STEPS_H
 #define ZEK_REFERENCE_INSTRUCTION_STEPS_H
 
+#include <math.h>
+
 #include "reference.h"
 
 namespace zekref {
@@ -47,10 +49,17 @@ inline void NoteInteger(StepRecord *steps, const char *name, int64_t value, cons
         steps->NoteInteger(name, value, remark);
 }
 
-inline void Decides(StepRecord *steps, const char *remark = "")
+inline void Decides(StepRecord *steps, Outcome decided)
 {
     if (steps != nullptr)
-        steps->Decides(remark);
+        steps->Decides(decided);
+}
+
+// A remark on the last step noted, from the outcome it shows but does not decide.
+inline void Remark(StepRecord *steps, Outcome shown)
+{
+    if (steps != nullptr && !steps->steps.empty())
+        steps->steps.back().remark = OutcomeRemark(shown);
 }
 
 // Truncate32, noting a value outside the 32-bit range.
@@ -58,8 +67,10 @@ inline int32_t Truncated(StepRecord *steps, const char *name, double value)
 {
     const int32_t whole = Truncate32(value);
     if (steps != nullptr) {
-        const bool outside = value != value || value >= 2147483648.0 || value < -2147483648.0;
-        steps->NoteInteger(name, whole, outside ? "outside the 32-bit range: the conversion saturates" : "");
+        const bool nan = value != value;
+        const bool outside = nan || value >= 2147483648.0 || value < -2147483648.0;
+        steps->NoteInteger(name, whole,
+                           nan ? "not a number: 0" : outside ? "outside the 32-bit range: the nearest limit" : "");
         if (outside && !steps->outside32) { // the first: later steps follow from it
             steps->outside32 = true;
             steps->outside32Value = value;
@@ -81,13 +92,39 @@ inline uint16_t StoredWord(StepRecord *steps, int64_t whole)
     return stored;
 }
 
+// How a double became a word by truncation, as one instruction names it.
+struct WordOutcomes {
+    Outcome inRange, half, wrapped, beyond32, notANumber;
+};
+
+// `value` truncated into `whole` (after the +-0.5 of the scaling
+// instructions when `shifted` is set): which of the outcomes that is.
+inline Outcome WordOutcome(const WordOutcomes &names, double value, int32_t whole, bool shifted)
+{
+    if (value != value)
+        return names.notANumber;
+    const double moved = shifted ? (value >= 0.0 ? value + 0.5 : value - 0.5) : value;
+    if (moved >= 2147483648.0 || moved < -2147483648.0)
+        return names.beyond32;
+    if (whole > 32767 || whole < -32768)
+        return names.wrapped;
+    if (shifted && fabs(value - trunc(value)) == 0.5)
+        return names.half;
+    return names.inRange;
+}
+
 // The scaling instructions' word conversion (WordOfScaled) with its steps.
-inline uint16_t ScaledWord(StepRecord *steps, double value)
+// The truncation decides unless an earlier step did (`decided`).
+inline uint16_t ScaledWord(StepRecord *steps, double value, const WordOutcomes &names, bool decided = false)
 {
     const double shifted = (value >= 0.0) ? value + 0.5 : value - 0.5;
     Note(steps, value >= 0.0 ? "value + 0.5" : "value - 0.5", shifted);
     const int32_t whole = Truncated(steps, "truncated", shifted);
-    Decides(steps);
+    const Outcome outcome = WordOutcome(names, value, whole, true);
+    if (decided)
+        Remark(steps, outcome);
+    else
+        Decides(steps, outcome);
     return StoredWord(steps, whole);
 }
 

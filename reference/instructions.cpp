@@ -51,9 +51,10 @@ void ComputeABS(const Build &build, Number source, uint32_t destIsFloat, StatusW
         if (n == -32768)
             status->flags |= V;
         const int64_t magnitude = n < 0 ? -n : n;
-        NoteInteger(steps, "magnitude", magnitude,
-                    n == -32768 ? "32768 has no word: overflow, -32768 is kept" : "");
-        Decides(steps);
+        NoteInteger(steps, "magnitude", magnitude);
+        Decides(steps, n != -32768 ? Outcome::kAbsInteger
+                       : toSingle  ? Outcome::kAbsMostNegativeToSingle
+                                   : Outcome::kAbsMostNegative);
         if (toSingle)
             *dest = StoredSingle(steps, static_cast<double>(magnitude));
         else
@@ -64,11 +65,13 @@ void ComputeABS(const Build &build, Number source, uint32_t destIsFloat, StatusW
     Note(steps, "magnitude", magnitude);
     if (toSingle) {
         *dest = StoredSingle(steps, magnitude);
-        Decides(steps);
+        Decides(steps, Outcome::kAbsToSingle);
         return;
     }
     const int32_t whole = Truncated(steps, "truncated", magnitude);
-    Decides(steps);
+    static const WordOutcomes kAbsWord = {Outcome::kAbsTruncated, Outcome::kAbsTruncated, Outcome::kAbsWrapped,
+                                          Outcome::kAbsBeyond32, Outcome::kAbsNaN};
+    Decides(steps, WordOutcome(kAbsWord, magnitude, whole, false));
     PutWord(dest, StoredWord(steps, whole));
 }
 
@@ -103,13 +106,13 @@ void StepRecord::NoteInteger(const char *name, int64_t value, const char *remark
     steps.push_back({name, static_cast<double>(value), true, remark, false});
 }
 
-void StepRecord::Decides(const char *remark)
+void StepRecord::Decides(Outcome decided)
 {
+    outcome = decided;
     if (steps.empty())
         return;
     steps.back().decides = true;
-    if (*remark != '\0')
-        steps.back().remark = remark;
+    steps.back().remark = OutcomeRemark(decided);
 }
 
 } // namespace zekref

@@ -172,9 +172,10 @@ std::string ModeText(int32_t mode);
 
 // One handler call as the host makes it: the prologue, the gate (through the
 // frame model), the computation and every store into the image.  Returns
-// the handler's result (always 1).
+// the handler's result (always 1); `outcome`, when given, receives what
+// decided the call (kNone for a call that did nothing).
 int32_t Execute(const Build &build, Instruction which, int32_t enable, int32_t operandCount,
-                const RefOperand *operands, Image *image, FrameModel *frame);
+                const RefOperand *operands, Image *image, FrameModel *frame, Outcome *outcome = nullptr);
 
 } // namespace zekref
 

@@ -8,9 +8,18 @@ namespace zekref {
 
 using namespace detail;
 
+namespace {
+
+const WordOutcomes kSclWord = {Outcome::kSclInRange, Outcome::kSclHalf, Outcome::kSclWrapped, Outcome::kSclBeyond32,
+                               Outcome::kSclNaN};
+const WordOutcomes kScpWord = {Outcome::kScpInRange, Outcome::kScpHalf, Outcome::kScpWrapped, Outcome::kScpBeyond32,
+                               Outcome::kScpNaN};
+
+} // namespace
+
 uint16_t WordOfScaled(double value)
 {
-    return ScaledWord(nullptr, value);
+    return ScaledWord(nullptr, value, kSclWord);
 }
 
 
@@ -50,8 +59,11 @@ void ComputeSCL(const Build &build, Number source, Number rate, Number offset, u
         Note(steps, "quotient", static_cast<double>(product) / 10000.0, "product / 10000");
         Note(steps, "sum", static_cast<double>(n) / 10000.0, "quotient + offset, a multiple of 1/10000");
         const int64_t rounded = NearestHalfAway(n, 10000);
-        NoteInteger(steps, "rounded", rounded, "to nearest, a half away from zero");
-        Decides(steps);
+        NoteInteger(steps, "rounded", rounded);
+        const int64_t rest = (n < 0 ? -n : n) % 10000;
+        Decides(steps, rounded > 32767 || rounded < -32768 ? Outcome::kSclWrapped
+                       : rest == 5000                       ? Outcome::kSclHalf
+                                                            : Outcome::kSclInRange);
         PutWord(dest, StoredWord(steps, rounded));
         return;
     }
@@ -63,9 +75,9 @@ void ComputeSCL(const Build &build, Number source, Number rate, Number offset, u
     Note(steps, "sum", v, "quotient + offset");
     if (build.IsFloat(destIsFloat)) {
         *dest = StoredSingle(steps, v);
-        Decides(steps);
+        Decides(steps, Outcome::kSclSingle);
     } else {
-        PutWord(dest, ScaledWord(steps, v));
+        PutWord(dest, ScaledWord(steps, v, kSclWord));
     }
 }
 
@@ -80,9 +92,12 @@ void ComputeSCP(const Build &build, const Number inputs[5], uint32_t destIsFloat
     double v;
     const double width = y1 - y0;
     Note(steps, "width", width, "ScaleMax - ScaleMin");
+    bool decided = false; // by a degenerate range
     if (width == 0.0) {
         v = y0;
-        Note(steps, "value", v, "no width: ScaleMin");
+        Note(steps, "value", v);
+        Decides(steps, Outcome::kScpEqualScaleLimits);
+        decided = true;
     } else {
         const double span = x1 - x0;
         Note(steps, "span", span, "InputMax - InputMin");
@@ -90,7 +105,9 @@ void ComputeSCP(const Build &build, const Number inputs[5], uint32_t destIsFloat
         Note(steps, "k", k, "span / width");
         if (k == 0.0) {
             v = y0;
-            Note(steps, "value", v, "k is 0: ScaleMin");
+            Note(steps, "value", v);
+            Decides(steps, Outcome::kScpEqualInputLimits);
+            decided = true;
         } else {
             const double ky0 = k * y0;
             Note(steps, "product", ky0, "k * ScaleMin");
@@ -104,9 +121,10 @@ void ComputeSCP(const Build &build, const Number inputs[5], uint32_t destIsFloat
     }
     if (build.IsFloat(destIsFloat)) {
         *dest = StoredSingle(steps, v);
-        Decides(steps);
+        if (!decided)
+            Decides(steps, Outcome::kScpSingle);
     } else {
-        PutWord(dest, ScaledWord(steps, v));
+        PutWord(dest, ScaledWord(steps, v, kScpWord, decided));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/sim/remark_check.h"
 #include "tools/sim/report/html_page.h"
 #include "tools/sim/run/launcher.h"
 
@@ -113,7 +115,8 @@ TEST_F(Explained, TheStatementExplainsTheNextRungOnly)
               Expand("{P}:2:9: error: expected the end of the line after 'explain', got 'it'\n"));
 }
 
-// Every explained call of a run agrees with the module; returns their number.
+// Every explained call of a run agrees with the module, and its remarks hold
+// for its values; returns their number.
 size_t AgreedCalls(const RunResult &run)
 {
     EXPECT_EQ(run.status, 0) << run.err;
@@ -124,6 +127,7 @@ size_t AgreedCalls(const RunResult &run)
             continue;
         for (const Json &e : event["explanations"]) {
             EXPECT_TRUE(e["agrees"].get<bool>()) << e.dump();
+            EXPECT_EQ(zeksimtest::RemarkContradiction(e), "") << e.dump();
             ++calls;
         }
     }
@@ -133,9 +137,10 @@ size_t AgreedCalls(const RunResult &run)
 TEST_F(Explained, AgreesWithTheModuleOnEveryExample)
 {
     size_t calls = 0;
-    for (const char *name : {"div_rounding", "enc_dcd", "explain_steps", "mul_ddv", "scp_analog", "sqcw_steps",
-                             "swp_file"}) {
-        std::ifstream in(std::string(ZEK_SIM_SOURCE_DIR) + "/examples/" + name + ".sim");
+    for (const auto &entry : std::filesystem::directory_iterator(std::string(ZEK_SIM_SOURCE_DIR) + "/examples")) {
+        if (entry.path().extension() != ".sim")
+            continue;
+        std::ifstream in(entry.path());
         const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         calls += AgreedCalls(Sim(program, {"--explain", "--json"}));
     }

@@ -155,6 +155,7 @@ void Simulator::Reconsider(int index, const CallSnapshot &snapshot, std::vector<
     explanation.scan = scanNumber_;
     explanation.text = rung.text;
     explanation.steps = record.steps;
+    explanation.outcome = record.outcome;
     if (which == zekref::kSCP && !snapshot.destIsSingle) {
         double inputs[5];
         for (size_t k = 0; k < 5; ++k)

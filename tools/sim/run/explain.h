@@ -21,6 +21,7 @@ struct Explanation {
     int scan = 0;
     std::string text; // the rung as written
     std::vector<zekref::StepNote> steps;
+    zekref::Outcome outcome = zekref::Outcome::kNone; // what decided the result
     std::string note;     // what the steps show beyond their values
     bool agrees = true;   // the reference stored what the module stored
     std::string difference;

@@ -75,6 +75,8 @@ Json JsonExplanations(const std::vector<Explanation> &explanations)
             steps.push_back(item);
         }
         Json item = {{"rung", e.rung}, {"line", e.line}, {"text", e.text}, {"steps", steps}};
+        if (e.outcome != zekref::Outcome::kNone)
+            item["outcome"] = zekref::OutcomeName(e.outcome);
         if (!e.note.empty())
             item["note"] = e.note;
         item["agrees"] = e.agrees;
