@@ -64,8 +64,8 @@ struct Elf64 {
 };
 
 // The deliverable with version definitions: its last optional dynamic entry
-// (a count hint) becomes DT_VERDEF, and the definitions overwrite the code at
-// DT_INIT, which the check never reads as code.  `second`: a second
+// (a count hint) becomes DT_VERDEF, and the definitions overwrite the last
+// bytes of the executable segment: code, which the check never reads.  `second`: a second
 // definition follows whose name lies outside the image.
 template <class E> std::vector<uint8_t> WithVersionDefinitions(std::vector<uint8_t> file, bool second)
 {
@@ -81,25 +81,24 @@ template <class E> std::vector<uint8_t> WithVersionDefinitions(std::vector<uint8
         if (segment.p_type == PT_LOAD)
             loads.push_back(segment);
     }
-    uint64_t fini = 0, hintAt = 0;
+    uint64_t hintAt = 0;
     for (uint64_t at = dynamic; at + sizeof(typename E::Dyn) <= dynamic + dynamicSize; at += sizeof(typename E::Dyn)) {
         const auto entry = Get<typename E::Dyn>(file, at);
-        if (entry.d_tag == DT_INIT)
-            fini = entry.d_un.d_val;
         if (entry.d_tag == DT_RELACOUNT || entry.d_tag == DT_RELCOUNT || entry.d_tag == DT_FINI_ARRAYSZ)
             hintAt = at;
     }
-    EXPECT_NE(fini, 0u);
     EXPECT_NE(hintAt, 0u);
-    uint64_t place = 0;
+    uint64_t place = 0, address = 0;
     for (const auto &segment : loads) {
-        if (fini >= segment.p_vaddr && fini + 64 <= segment.p_vaddr + segment.p_filesz)
-            place = fini - segment.p_vaddr + segment.p_offset;
+        if ((segment.p_flags & PF_X) != 0 && segment.p_filesz >= 64) {
+            address = segment.p_vaddr + segment.p_filesz - 64;
+            place = segment.p_offset + segment.p_filesz - 64;
+        }
     }
     EXPECT_NE(place, 0u);
     typename E::Dyn verdef{};
     verdef.d_tag = DT_VERDEF;
-    verdef.d_un.d_val = static_cast<decltype(verdef.d_un.d_val)>(fini);
+    verdef.d_un.d_val = static_cast<decltype(verdef.d_un.d_val)>(address);
     Put(&file, hintAt, verdef);
     // Each definition is followed by its one name record.
     constexpr uint32_t kStep = sizeof(Elf32_Verdef) + sizeof(Elf32_Verdaux);
