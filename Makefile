@@ -178,7 +178,8 @@ release-check: dist
 #   make fuzz       each fuzzer for FUZZ_SECONDS, FUZZ_JOBS at a time;
 #                   corpora kept in build/fuzz/corpus
 #   make identity   IDENTITY_CASES cases through every build's host
-#   make lint       warning flags checked, clang-tidy and cppcheck over src/
+#   make lint       warning flags and header guards checked, clang-tidy and
+#                   cppcheck over src/
 # make test runs the smaller forms: sweep-sample (natively and under ASan and
 # UBSan), fuzz-regress (every seed and kept input once), identity-sample and lint.
 
@@ -268,12 +269,13 @@ LINT_LINUX_SOURCES := $(filter-out %_windows.cpp,$(wildcard src/frame/*.cpp src/
   src/instructions/*/*.cpp))
 LINT_WINDOWS_SOURCES := $(wildcard src/frame/*_windows.cpp)
 
-lint: deps
+lint: build
 	@echo "== lint"
 	@mkdir -p $(BUILD)/lint
 	@cmake -S . -B $(BUILD)/lint -DZEK_TARGET=native -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
 	  > $(BUILD)/lint/configure.log 2>&1 || { cat $(BUILD)/lint/configure.log; exit 1; }
 	@bash tests/lint/check_module_flags.sh $(BUILD)
+	@bash tests/lint/check_header_guards.sh .
 	@clang-tidy -p $(BUILD)/lint --quiet --warnings-as-errors='*' \
 	  $(LINT_LINUX_SOURCES) 2> $(BUILD)/lint/clang-tidy.log || { cat $(BUILD)/lint/clang-tidy.log; exit 1; }
 	@clang-tidy --quiet --warnings-as-errors='*' $(LINT_WINDOWS_SOURCES) -- -std=c++20 \
@@ -286,7 +288,7 @@ lint: deps
 	    -D__GNUC__ -DZEK_VERSION='"$(ZEK_VERSION)"' $$config src/; \
 	done
 	@echo "  cppcheck: src/ in 4 configurations, no finding"
-	@echo "3 passed, 0 failed"
+	@echo "4 passed, 0 failed"
 
 # --- Benchmarks (not part of make test) ---------------------------------------------------
 #   make bench         time per call natively (Google Benchmark), instructions

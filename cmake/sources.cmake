@@ -22,3 +22,11 @@ set(ZEK_HOST_EMULATOR_DEFINITIONS ZEK_EMULATOR_ARM="${ZEK_EMULATOR_ARM}"
 # The reference (reference/).
 set(ZEK_REFERENCE_SOURCES numeric.cpp instructions.cpp arithmetic.cpp scaling.cpp frame_model.cpp outcomes.cpp)
 list(TRANSFORM ZEK_REFERENCE_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/reference/)
+
+# The mnemonics of the instruction list (src/interface/instruction_list.h),
+# in table order: one fuzzer per row.  Read again whenever the list changes.
+set(ZEK_INSTRUCTION_LIST ${ZEK_SOURCE_ROOT}/src/interface/instruction_list.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZEK_INSTRUCTION_LIST})
+file(READ ${ZEK_INSTRUCTION_LIST} zek_list_text)
+string(REGEX MATCHALL "\n +ZEK_INSTRUCTION\\([A-Z0-9]+," ZEK_INSTRUCTION_ROWS "${zek_list_text}")
+list(TRANSFORM ZEK_INSTRUCTION_ROWS REPLACE "^\n +ZEK_INSTRUCTION\\(([A-Z0-9]+),$" "\\1")

@@ -38,6 +38,7 @@ Harness::Harness() : host_(NativeTarget())
     image_.bytes.assign(kDataSize, 0);
     // The table, once: it is static data and its address never changes.
     table_ = const_cast<uint8_t *>(host_.Table());
+    RefuseRowsNotModelled();
     for (int i = 0; i < zekref::kInstructionCount; ++i) {
         const zekhost::TableRow row = host_.Row(i);
         if (row.mnemonic != zekref::kMnemonics[i] || row.operandCount != zekref::kOperandCounts[i]) {
@@ -45,6 +46,19 @@ Harness::Harness() : host_(NativeTarget())
             abort();
         }
         handlers_[i] = row.handler;
+    }
+}
+
+// A row the reference lacks would get no differential testing.
+void Harness::RefuseRowsNotModelled()
+{
+    std::vector<std::pair<std::string, int>> rows;
+    for (const zekhost::TableRow &row : host_.Rows())
+        rows.emplace_back(row.mnemonic, row.operandCount);
+    const std::string gap = zekref::CoverageGap(rows);
+    if (!gap.empty()) {
+        fprintf(stderr, "%s\n", gap.c_str());
+        abort();
     }
 }
 

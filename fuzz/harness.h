@@ -89,6 +89,7 @@ public:
     void EnterState(unsigned state);
 
 private:
+    void RefuseRowsNotModelled();
     void CompareAll(const std::string &what);
     [[noreturn]] void Fail(const std::string &what, const std::string &detail);
     std::string trace_;

@@ -1,6 +1,6 @@
 // Small makers of operands and paths, for the path lists.
-#ifndef ZEK_TESTS_PATHS_PATH_MAKERS_H
-#define ZEK_TESTS_PATHS_PATH_MAKERS_H
+#ifndef ZEK_MEASURE_PATH_MAKERS_H
+#define ZEK_MEASURE_PATH_MAKERS_H
 
 #include <string.h>
 

@@ -4,8 +4,8 @@
 // inputs the worst-case counts run over.  The call driver (zek-count), the
 // benchmark and the integer-path check all call the same paths, through the
 // module's table.
-#ifndef ZEK_TESTS_PATHS_PATHS_H
-#define ZEK_TESTS_PATHS_PATHS_H
+#ifndef ZEK_MEASURE_PATHS_H
+#define ZEK_MEASURE_PATHS_H
 
 #include <stdint.h>
 

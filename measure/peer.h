@@ -2,8 +2,8 @@
 // first implementation would write them, compiled -O2 with the module's
 // flags, for instruction counts to compare the module with.  The driver
 // hands them the status block through PeerUseStatusBlock.
-#ifndef ZEK_BENCH_PEER_H
-#define ZEK_BENCH_PEER_H
+#ifndef ZEK_MEASURE_PEER_H
+#define ZEK_MEASURE_PEER_H
 
 #include <stdint.h>
 

@@ -1,6 +1,8 @@
 // The frame (Linux binding) and the handler call over a byte image.
 #include "reference.h"
 
+#include "../src/interface/host_interface.h"
+
 namespace zekref {
 
 uint16_t Image::Word(uint32_t offset) const
@@ -27,10 +29,11 @@ void Image::SetBits32(uint32_t offset, uint32_t bits)
 
 std::string ModeText(int32_t mode)
 {
-    static const char *const kNames[] = {"FAULT", "REM_PROG", "PROG", "TEST", "REM_TEST", "RUN", "REM_RUN"};
-    if (mode < -1 || mode > 5)
+    // The names are the interface's (the interface test holds them against
+    // its own copy); the model decides which mode gets which.
+    if (mode < kModeFault || mode > kModeRemoteRun)
         return "UNKNOWN";
-    return kNames[mode + 1];
+    return kModeNames[mode - kModeFault];
 }
 
 namespace {

@@ -27,6 +27,24 @@ bool UsesMathStatus(Instruction which)
     return which == kABS || which == kDDV || which == kDIV || which == kMUL || which == kENC;
 }
 
+std::string CoverageGap(const std::vector<std::pair<std::string, int>> &tableRows)
+{
+    for (size_t row = 0; row < tableRows.size(); ++row) {
+        const std::string &mnemonic = tableRows[row].first;
+        if (row >= static_cast<size_t>(kInstructionCount))
+            return "table row " + std::to_string(row) + " (" + mnemonic + ") is not modelled by the reference";
+        if (mnemonic != kMnemonics[row] || tableRows[row].second != kOperandCounts[row]) {
+            return "table row " + std::to_string(row) + " is " + mnemonic + " with " +
+                   std::to_string(tableRows[row].second) + " operands; the reference models " + kMnemonics[row] +
+                   " with " + std::to_string(kOperandCounts[row]);
+        }
+    }
+    if (tableRows.size() < static_cast<size_t>(kInstructionCount))
+        return "the table has " + std::to_string(tableRows.size()) + " rows; the reference models " +
+               std::to_string(kInstructionCount);
+    return "";
+}
+
 using namespace detail;
 
 double NumberValue(const Build &build, Number n)

@@ -8,13 +8,14 @@
 // double to single, single to double) are done on the bit patterns rather
 // than by the compiler's casts.  Controller data is a little-endian byte
 // image addressed by offsets, so the model never touches a real pointer.
-#ifndef ZEK_TESTS_REFERENCE_REFERENCE_H
-#define ZEK_TESTS_REFERENCE_REFERENCE_H
+#ifndef ZEK_REFERENCE_REFERENCE_H
+#define ZEK_REFERENCE_REFERENCE_H
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "steps.h"
@@ -44,6 +45,11 @@ enum OperandRole : uint8_t { kNumberIn, kNumberOut, kWordIn, kWordOut, kWordFile
 extern const OperandRole kRoles[kInstructionCount][6];
 // Whether the row passes the math status gate.
 bool UsesMathStatus(Instruction which);
+// Empty when a module's table rows (mnemonic and operand count, in table
+// order, up to the empty entry) are exactly the rows modelled here; else what
+// differs.  The sweeps, the fuzzers and the identity runner refuse a table
+// with a row this model lacks: it would get no differential testing.
+std::string CoverageGap(const std::vector<std::pair<std::string, int>> &tableRows);
 
 // --- Number forms, computed on bit patterns -----------------------------------
 double DoubleOf(uint64_t bits);

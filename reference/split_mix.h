@@ -1,7 +1,7 @@
 // The pseudo-random sequence of the sweeps and the identity cases: SplitMix64,
 // the same numbers on every run and every build.
-#ifndef ZEK_TESTS_REFERENCE_SPLIT_MIX_H
-#define ZEK_TESTS_REFERENCE_SPLIT_MIX_H
+#ifndef ZEK_REFERENCE_SPLIT_MIX_H
+#define ZEK_REFERENCE_SPLIT_MIX_H
 
 #include <stdint.h>
 

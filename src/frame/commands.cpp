@@ -32,7 +32,7 @@ int32_t Init(const CommandRecord *record)
 
 int32_t Deinstall()
 {
-    ClearStatusAcquired();
+    MarkDeinstalled();
     EmitMessage(ZEK_MESSAGE("%s: Deinstalled OK."), kModuleName);
     return kResultOk;
 }

@@ -101,7 +101,7 @@ void SetAutoAcquire(bool enabled)
     autoAcquire = enabled;
 }
 
-void ClearStatusAcquired()
+void MarkDeinstalled()
 {
     EnterGateState(StateAfterDeinstall(gateState));
 }

@@ -31,8 +31,9 @@ void ReleaseMathStatus();
 // Init option bit 0.
 void SetAutoAcquire(bool enabled);
 
-// Deinstall: a block still held stays in use.
-void ClearStatusAcquired();
+// Deinstall: the fetch is forgotten, but a block still held stays in use
+// until the next program mode (see the states in math_status.cpp).
+void MarkDeinstalled();
 
 static inline MathStatusWords MathStatusWordsOf(uint16_t *block)
 {

@@ -18,6 +18,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "instruction_list.h"
+
 // ---- Command record ---------------------------------------------------------
 
 // The record the host passes to the entry function.  Each word is 32 bits on
@@ -139,6 +141,24 @@ constexpr const char *const kModeNames[] = {"FAULT", "REM_PROG", "PROG", "TEST",
 static_assert(sizeof kModeNames / sizeof kModeNames[0] == kModeRemoteRun - kModeFault + 1,
               "one name per mode");
 
+// ---- Control element ------------------------------------------------------------
+
+// The three words of a sequencer's control element (packed controller data,
+// at any byte address), by index.
+enum : unsigned { kControlStatusWord = 0, kControlLengthWord = 1, kControlPositionWord = 2 };
+
+// Bits of the status word, by number, and the names a program gives them.
+enum : int { kControlEnableBit = 15, kControlDoneBit = 13, kControlErrorBit = 11, kControlFoundBit = 8 };
+struct ControlStatusBit {
+    const char *name;
+    int number;
+};
+constexpr ControlStatusBit kControlStatusBits[] = {
+    {"enable", kControlEnableBit}, {"done", kControlDoneBit}, {"error", kControlErrorBit}, {"found", kControlFoundBit}};
+
+// The largest length and position; a sequencer's files have elements 0..it.
+enum : int16_t { kControlLastPosition = 255 };
+
 // ---- Operand record ---------------------------------------------------------------
 
 // One operand of a handler call; the records of a call lie back to back in the
@@ -171,8 +191,9 @@ enum : uint16_t {
     kTypeControl = 0x82,
 };
 
-// Eleven instructions and the empty entry that ends the table.
-enum { kMaxOperands = 9, kTableEntries = 12 };
+// One entry per listed instruction (instruction_list.h) and the empty entry
+// that ends the table; the table test pins the host's 2400 and 2064 bytes.
+enum { kMaxOperands = 9, kTableEntries = kListedInstructions + 1 };
 
 // Linux layout: natural alignment (200-byte entries, 16-byte operand
 // descriptors from byte 56).  `handler` is a code address: 32 bits on the
@@ -216,12 +237,10 @@ static_assert(sizeof(WindowsOperandDef) == 13, "Windows operand descriptor is 13
 static_assert(sizeof(WindowsInstructionDef) == 172, "Windows entry is 172 bytes");
 static_assert(offsetof(WindowsInstructionDef, operandCount) == 54, "Windows count at byte 54");
 static_assert(offsetof(WindowsInstructionDef, operands) == 55, "Windows operands at byte 55");
-static_assert(sizeof(WindowsInstructionDef) * kTableEntries == 2064, "Windows table is 2064 bytes");
 static_assert(sizeof(LinuxInstructionDef) == 200, "Linux entry is 200 bytes");
 static_assert(offsetof(LinuxInstructionDef, handler) == 48, "Linux handler at byte 48");
 static_assert(offsetof(LinuxInstructionDef, operandCount) == 54, "Linux count at byte 54");
 static_assert(offsetof(LinuxInstructionDef, operands) == 56, "Linux operands at byte 56");
-static_assert(sizeof(LinuxInstructionDef) * kTableEntries == 2400, "Linux table is 2400 bytes");
 static_assert(offsetof(CommandRecord, pointer) == 4 && offsetof(CommandRecord, newMode) == 8 &&
                   offsetof(CommandRecord, word5) == 20 && offsetof(CommandRecord, word6) == 24,
               "the command record: 32-bit words");

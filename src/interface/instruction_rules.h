@@ -3,13 +3,19 @@
 // does with the math register, and how far it reaches into a file (the table
 // gives a file's largest size, not how much of it a call touches).
 //
-// The simulator's rung calls, warnings and checks read these rules; nothing
-// else in it names an instruction.  The module does not read them: they
-// describe its behaviour as seen from outside, and its tests keep them true.
+// The rules are fields of the instruction list (instruction_list.h).  The
+// simulator's rung calls, warnings and checks read them; nothing else in it
+// names an instruction.  The module does not read them: they describe its
+// behaviour as seen from outside.  The host's tests call every row with no
+// status block held and check usesMathStatus against what the call stored,
+// and check writesMathRegister against the reference model over the case
+// tables; the reaches are checked only through the simulator's warnings.
 #ifndef ZEK_INTERFACE_INSTRUCTION_RULES_H
 #define ZEK_INTERFACE_INSTRUCTION_RULES_H
 
 #include <stdint.h>
+
+#include "host_interface.h"
 
 // When a call that computes writes the math register (besides any change a
 // host sees in the register's words).
@@ -24,7 +30,7 @@ enum class MathRegisterWrite : uint8_t {
 enum class ReachMeasure : uint8_t {
     None,
     Operand,       // a word operand's value
-    ControlLength, // the length field (word 1) of a control element operand
+    ControlLength, // the length word (kControlLengthWord) of a control element operand
 };
 
 // One file a call reaches into: elements first..(length + lastFromLength),
@@ -50,25 +56,17 @@ struct InstructionRules {
 
 constexpr FileReach kNoFile = {ReachMeasure::None, 0, 0, 0, 0, 0, nullptr, nullptr};
 
-constexpr InstructionRules kInstructionRules[] = {
-    {"ABS", true, nullptr, MathRegisterWrite::Never, {kNoFile, kNoFile}},
-    {"DCD", false, nullptr, MathRegisterWrite::Never, {kNoFile, kNoFile}},
-    {"DDV", true, "divides", MathRegisterWrite::Always, {kNoFile, kNoFile}},
-    {"DIV", true, nullptr, MathRegisterWrite::IntoWord, {kNoFile, kNoFile}},
-    {"MUL", true, nullptr, MathRegisterWrite::IntoWordOnOverflow, {kNoFile, kNoFile}},
-    {"ENC", true, nullptr, MathRegisterWrite::Never, {kNoFile, kNoFile}},
-    {"SCP", false, nullptr, MathRegisterWrite::Never, {kNoFile, kNoFile}},
-    {"SCL", false, nullptr, MathRegisterWrite::Never, {kNoFile, kNoFile}},
-    // A sequencer compares elements 1..length of its file(s).
-    {"SQCW", false, nullptr, MathRegisterWrite::Never,
-     {{ReachMeasure::ControlLength, 0, 3, 0, 255, 0, "control length", "compares"}, kNoFile}},
-    {"SQCF", false, nullptr, MathRegisterWrite::Never,
-     {{ReachMeasure::ControlLength, 0, 3, 0, 255, 0, "control length", "compares"},
-      {ReachMeasure::ControlLength, 2, 3, 0, 255, 0, "control length", "compares with"}}},
-    // SWP swaps Length words from element 0.
-    {"SWP", false, nullptr, MathRegisterWrite::Never,
-     {{ReachMeasure::Operand, 0, 1, 1, 128, -1, "Length", "swaps"}, kNoFile}},
-};
+// A sequencer's reach: elements 1..length of a file, the length from the
+// control element.
+constexpr FileReach SequencerReach(int8_t file, const char *verb)
+{
+    return {ReachMeasure::ControlLength, file, SequencerOperands::kControl, 0, kControlLastPosition, 0,
+            "control length", verb};
+}
+
+#define ZEK_RULES_ROW(mnemonic, description, operandList, descriptors, rules) {#mnemonic, ZEK_FIELDS rules},
+constexpr InstructionRules kInstructionRules[] = {ZEK_INSTRUCTIONS(ZEK_RULES_ROW)};
+#undef ZEK_RULES_ROW
 
 // The rules of an instruction, or null for a mnemonic without any.
 inline const InstructionRules *RulesOf(const char *mnemonic)

@@ -1,5 +1,6 @@
-// The instruction definition table: the rows are written once, below, and laid
-// out at compile time in this build's byte layout.  The table is constant-
+// The instruction definition table: the rows come from the instruction list
+// (interface/instruction_list.h) and are laid out at compile time in this
+// build's byte layout.  The table is constant-
 // initialised data (no code runs to build it) and stays writable, as the host
 // expects.
 #include "handlers.h"
@@ -25,45 +26,15 @@ struct InstructionRow {
     OperandRow operands[kMaxOperands];
 };
 
-constexpr InstructionRow kRows[kTableEntries] = {
-    {"ABS", "ZEK Absolute Value", HandleABS, AbsOperands::kCount,
-     {{"Source:", kTypeNumberIn, 1}, {"Dest:", kTypeNumberOut, 1}}},
-    {"DCD", "ZEK Decode 4 to 1 of 16", HandleDCD, DecodeOperands::kCount,
-     {{"Source:", kTypeWordIn, 1}, {"Dest:", kTypeWordOut, 1}}},
-    {"DDV", "ZEK Double Divide", HandleDDV, DdvOperands::kCount,
-     {{"Source:", kTypeWordIn, 1}, {"Dest:", kTypeWordOut, 1}}},
-    {"DIV", "ZEK Divide", HandleDIV, DivOperands::kCount,
-     {{"Src A:", kTypeNumberIn, 1}, {"Src B:", kTypeNumberIn, 1}, {"Dest:", kTypeNumberOut, 1}}},
-    {"MUL", "ZEK Multiply", HandleMUL, MulOperands::kCount,
-     {{"Src A:", kTypeNumberIn, 1}, {"Src B:", kTypeNumberIn, 1}, {"Dest:", kTypeNumberOut, 1}}},
-    {"ENC", "ZEK Encode 1 of 16 to 4", HandleENC, DecodeOperands::kCount,
-     {{"Source:", kTypeWordIn, 1}, {"Dest:", kTypeWordOut, 1}}},
-    {"SCP", "ZEK Scale with Parameters", HandleSCP, ScpOperands::kCount,
-     {{"Input", kTypeNumberIn, 1},
-      {"InputMin", kTypeNumberIn, 1},
-      {"InputMax", kTypeNumberIn, 1},
-      {"ScaleMin", kTypeNumberIn, 1},
-      {"ScaleMax", kTypeNumberIn, 1},
-      {"Output", kTypeNumberOut, 1}}},
-    {"SCL", "ZEK Scale Data", HandleSCL, SclOperands::kCount,
-     {{"Source", kTypeNumberIn, 1},
-      {"Rate*10K", kTypeNumberIn, 1},
-      {"Offset", kTypeNumberIn, 1},
-      {"Dest", kTypeNumberOut, 1}}},
-    {"SQCW", "ZEK Sequencer Compare Word", HandleSQCW, SequencerOperands::kCount,
-     {{"File:", kTypeWordFile, 256},
-      {"Mask:", kTypeWordIn, 1},
-      {"Source:", kTypeWordIn, 1},
-      {"Control:", kTypeControl, 1}}},
-    {"SQCF", "ZEK Sequencer Compare File", HandleSQCF, SequencerOperands::kCount,
-     {{"File:", kTypeWordFile, 256},
-      {"Mask:", kTypeWordIn, 1},
-      {"Source:", kTypeWordFile, 256},
-      {"Control:", kTypeControl, 1}}},
-    {"SWP", "ZEK Swap Low/High Bytes", HandleSWP, SwapOperands::kCount,
-     {{"Source:", kTypeWordFile, 128}, {"Length:", kTypeWordIn, 1}}},
-    {"", "", nullptr, 0, {}},
-};
+// A row of the list, laid out as the table's source row.
+#define ZEK_TABLE_ROW(mnemonic, description, operandList, descriptors, rules) \
+    {#mnemonic, description, Handle##mnemonic, operandList::kCount, {ZEK_FIELDS descriptors}},
+
+// The listed rows, then the empty entry that ends the table.
+constexpr InstructionRow kRows[] = {ZEK_INSTRUCTIONS(ZEK_TABLE_ROW){"", "", nullptr, 0, {}}};
+#undef ZEK_TABLE_ROW
+static_assert(sizeof kRows / sizeof kRows[0] == kTableEntries,
+              "the host reads exactly kTableEntries entries: one per listed instruction and the end");
 
 // Each row's operand count, taken from its handler's operand list, agrees
 // with the operand descriptors written for it: a descriptor for each operand

@@ -127,6 +127,11 @@ constexpr Preset kPresets[] = {
     {"all set", 0xFFFF, 0xBFFF, 0xBFFF},
 };
 
+// The case's instruction, run in the reference model: does it write the math
+// register as the row's writesMathRegister rule says (instruction_rules.h)?
+// Checked for every case of the tables (math_register_rules.cpp).
+void ExpectMathRegisterRule(const std::string &mnemonic, const ArithCase &c, bool isFloatLowByteOnly);
+
 class ArithTest : public ModuleTest {
 protected:
     // Fills controller data with markers and presets the status block.
@@ -153,6 +158,7 @@ protected:
     // Runs one case under both presets; the block must be held.
     void RunCase(const std::string &mnemonic, const ArithCase &c)
     {
+        ExpectMathRegisterRule(mnemonic, c, host->target().isFloatLowByteOnly);
         for (const Preset &preset : kPresets) {
             SCOPED_TRACE(std::string("preset ") + preset.name);
             PrepareData(c, preset);

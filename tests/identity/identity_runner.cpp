@@ -242,6 +242,19 @@ uint32_t OperandOffset(const Case &c, int i)
     }
 }
 
+// The table's rows are the reference's, no more and no fewer: a row the
+// reference lacks would never be compared.
+bool ModelledByReference(ModuleHost *host)
+{
+    std::vector<std::pair<std::string, int>> rows;
+    for (const zekhost::TableRow &row : host->Rows())
+        rows.emplace_back(row.mnemonic, row.operandCount);
+    const std::string gap = zekref::CoverageGap(rows);
+    if (!gap.empty())
+        fprintf(stderr, "%s\n", gap.c_str());
+    return gap.empty();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -324,6 +337,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    if (!ModelledByReference(host))
+        return 2;
     host->Start(0);
     if (host->SetMode(kModeRun) != kResultOk) {
         fprintf(stderr, "the status block was not fetched\n");

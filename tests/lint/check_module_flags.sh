@@ -6,12 +6,14 @@
 set -euo pipefail
 root=$1
 status=0
+checked=0
 for tree in native arm-eabi4 arm-eabi5 windows-dll; do
   flags="$root/$tree/CMakeFiles/zek_module.dir/flags.make"
   if [ ! -f "$flags" ]; then
     echo "  module flags: $tree not configured, skipped"
     continue
   fi
+  checked=$((checked + 1))
   line=$(grep '^CXX_FLAGS' "$flags")
   for flag in -Wall -Wextra -Wconversion -Wshadow -Werror -ffp-contract=off -fno-exceptions -fno-rtti; do
     if ! grep -q -- " $flag\b" <<< " $line"; then
@@ -20,7 +22,11 @@ for tree in native arm-eabi4 arm-eabi5 windows-dll; do
     fi
   done
 done
-[ $status -eq 0 ] && echo "  module flags: -Wall -Wextra -Wconversion -Wshadow -Werror on every deliverable's toolchain"
+if [ $checked -eq 0 ]; then
+  echo "  module flags: no deliverable's tree configured under $root: nothing checked (make build first)"
+  exit 1
+fi
+[ $status -eq 0 ] && echo "  module flags: -Wall -Wextra -Wconversion -Wshadow -Werror on $checked deliverable trees"
 
 # The sanitizer tree: each check named below must stop a program that breaks it.
 flags="$root/native-sanitize/CMakeFiles/zek_module.dir/flags.make"

@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     // One module copy per thread; none for a count.
     std::vector<ModuleCopy *> copies;
     if (!options.count) {
-        if (!ReferenceSelfCheck())
+        if (!ReferenceSelfCheck() || !ReferenceStepsCheck())
             return 1;
         for (unsigned i = 0; i < options.threads; ++i) {
             std::string error;

@@ -13,11 +13,23 @@ struct ModuleCopy {
 
 namespace {
 
+// The table's rows are the reference's, no more and no fewer.
+bool ModelledByReference(ModuleHost &host, std::string *error)
+{
+    std::vector<std::pair<std::string, int>> rows;
+    for (const zekhost::TableRow &row : host.Rows())
+        rows.emplace_back(row.mnemonic, row.operandCount);
+    *error = zekref::CoverageGap(rows);
+    return error->empty();
+}
+
 // Services handed over, Init, Run mode (which fetches the block), then the
 // handlers from the table, row by row as the reference names them.
 bool Start(ModuleCopy *copy, std::string *error)
 {
     ModuleHost &host = *copy->host;
+    if (!ModelledByReference(host, error))
+        return false;
     host.Start(0);
     if (host.SetMode(kModeRun) != kResultOk || host.StatusRequests() != 1 || host.MalformedStatusRequests() != 0) {
         *error = "the status block was not fetched";

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "random_values.h"
 #include "reference.h"
 
@@ -55,4 +57,50 @@ bool ReferenceSelfCheck()
         }
     }
     return true;
+}
+
+namespace {
+
+// The steps of a call, as "name; name*; ..." (* the deciding step).
+std::string StepNames(const zekref::StepRecord &record)
+{
+    std::string text;
+    for (const zekref::StepNote &step : record.steps)
+        text += step.name + (step.decides ? "*" : "") + "; ";
+    return text;
+}
+
+} // namespace
+
+bool ReferenceStepsCheck()
+{
+    const zekref::Build build{false};
+    struct Case {
+        const char *call;
+        zekref::StepRecord record;
+        const char *steps;
+    } cases[] = {
+        {"DIV 7 2 into a single", {}, "dividend; divisor; quotient; stored*; "},
+        {"DIV 7 2 into a word", {}, "dividend; divisor; truncated quotient; remainder; w; half test; rounded*; stored; "},
+        {"MUL 300 300 into a word", {}, "product; range check; math register; clamped*; stored; "},
+        {"DDV 2 after 7", {}, "math register; divisor; q; remainder; w; rounded*; stored; "},
+    };
+    uint32_t dest = 0;
+    uint16_t word = 0;
+    zekref::StatusWords status{};
+    zekref::ComputeDIV(build, {7, 0}, {2, 0}, 1, &status, &dest, &cases[0].record);
+    zekref::ComputeDIV(build, {7, 0}, {2, 0}, 0, &status, &dest, &cases[1].record);
+    zekref::ComputeMUL(build, {300, 0}, {300, 0}, 0, &status, &dest, &cases[2].record);
+    status = {};
+    status.mr6 = 7;
+    zekref::ComputeDDV(2, &status, &word, &cases[3].record);
+    bool ok = true;
+    for (const Case &c : cases) {
+        if (StepNames(c.record) != c.steps) {
+            fprintf(stderr, "self-check: the steps of %s are %s, not %s\n", c.call, StepNames(c.record).c_str(),
+                    c.steps);
+            ok = false;
+        }
+    }
+    return ok;
 }

@@ -6,4 +6,8 @@
 // False, with the difference on stderr, when a conversion disagrees.
 bool ReferenceSelfCheck();
 
+// False, with the difference on stderr, when the steps the reference records
+// for a few calls (what zek-sim explains) are not the ones listed.
+bool ReferenceStepsCheck();
+
 #endif
