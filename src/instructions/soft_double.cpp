@@ -114,18 +114,79 @@ void Multiply64(uint64_t x, uint64_t y, uint64_t *high, uint64_t *low)
 
 } // namespace
 
+namespace {
+
+// |a| >= |b|, both normal (fields 1..2046), b's sign that of the term added:
+// the common case, without the general normalisation.  The same steps as
+// SumOfOrdered (its comments hold), with the leading one's place known: a
+// sum of magnitudes has it at bit 62 or 63, a difference with a shift of
+// two or more at bit 61 or 62; only a difference of close operands needs
+// the count of leading zeros.
+[[gnu::always_inline]] inline uint64_t SumOfNormals(uint64_t a, int32_t fieldA, uint64_t b, int32_t fieldB)
+{
+    const uint64_t significandA = ((a & kFraction) | kLeadingOne) << 10;
+    const uint64_t significandB = ShiftRightSticky(((b & kFraction) | kLeadingOne) << 10, fieldA - fieldB);
+    uint64_t result;
+    int32_t field = fieldA; // the result's, for a leading one at bit 62
+    if (((a ^ b) & kSign) == 0) {
+        result = significandA + significandB;
+        if ((result >> 63) != 0)
+            field += 1;
+        else
+            result <<= 1;
+    } else {
+        result = significandA - significandB;
+        if (fieldA - fieldB >= 2) {
+            if ((result >> 62) != 0) {
+                result <<= 1;
+            } else {
+                result <<= 2;
+                field -= 1;
+            }
+        } else {
+            if (result == 0)
+                return 0;
+            const int32_t shift = __builtin_clzll(result);
+            result <<= shift;
+            field += 1 - shift;
+        }
+    }
+    // result: the leading one at bit 63, its exponent field - 1023.
+    if (static_cast<uint32_t>(field - 1) >= 2046u)
+        return RoundAndPack(a & kSign, field - 1023, result);
+    uint64_t kept = result >> 11;
+    const uint32_t rest = static_cast<uint32_t>(result) & 0x7FFu;
+    if (rest > 0x400u || (rest == 0x400u && (kept & 1u) != 0))
+        kept += 1; // a carry to 2^53 moves into the exponent field (2047: infinity)
+    return (a & kSign) | ((static_cast<uint64_t>(field - 1) << 52) + kept);
+}
+
+[[gnu::always_inline]] inline uint64_t SumOf(uint64_t a, uint64_t b)
+{
+    const int32_t fieldA = static_cast<int32_t>(a >> 52 & 0x7FFu);
+    const int32_t fieldB = static_cast<int32_t>(b >> 52 & 0x7FFu);
+    // Zeros, subnormals, infinities and NaNs take the general path.
+    if (static_cast<uint32_t>(fieldA - 1) >= 2046u || static_cast<uint32_t>(fieldB - 1) >= 2046u) {
+        if (IsNaN(a) || IsNaN(b))
+            return NaNResult(a, b);
+        return SumOfSigned(a, b);
+    }
+    if ((a & ~kSign) < (b & ~kSign))
+        return SumOfNormals(b, fieldB, a, fieldA);
+    return SumOfNormals(a, fieldA, b, fieldB);
+}
+
+} // namespace
+
 uint64_t Sum(uint64_t a, uint64_t b)
 {
-    if (IsNaN(a) || IsNaN(b))
-        return NaNResult(a, b);
-    return SumOfSigned(a, b);
+    return SumOf(a, b);
 }
 
 uint64_t Difference(uint64_t a, uint64_t b)
 {
-    if (IsNaN(a) || IsNaN(b))
-        return NaNResult(a, b); // the NaN keeps its sign: only numbers are negated
-    return SumOfSigned(a, b ^ kSign);
+    // A NaN keeps its sign: only numbers are negated.
+    return SumOf(a, IsNaN(b) ? b : b ^ kSign);
 }
 
 uint64_t Product(uint64_t a, uint64_t b)
