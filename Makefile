@@ -19,7 +19,7 @@ QEMU_I386 := $(ZEK_EMULATOR_I386)
 
 .PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test \
   module-corpus report-test release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
-  identity identity-sample lint bench bench-quick bench-build clean
+  identity identity-sample lint softfloat-verify bench bench-quick bench-build clean
 
 all: dist demo
 
@@ -180,6 +180,7 @@ release-check: dist
 #   make identity   IDENTITY_CASES cases through every build's host
 #   make lint       warning flags and header guards checked, clang-tidy and
 #                   cppcheck over src/
+#   make softfloat-verify  the own double operations against the processor
 # make test runs the smaller forms: sweep-sample (natively and under ASan and
 # UBSan), fuzz-regress (every seed and kept input once), identity-sample and lint.
 
@@ -289,6 +290,31 @@ lint: build
 	done
 	@echo "  cppcheck: src/ in 4 configurations, no finding"
 	@echo "4 passed, 0 failed"
+
+# The own double operations (src/instructions/soft_double.h) checked as a
+# floating-point library is checked, not in make test (whose ctest runs a
+# sample): natively against the processor (SSE2), SOFTFLOAT_CASES cases per
+# operation (widen and integer: every operand), then SOFTFLOAT_ARM_CASES per
+# operation on both ARM builds under qemu-arm against hashes of the
+# processor's results recorded natively.
+SOFTFLOAT_CASES ?= 1500000000
+SOFTFLOAT_ARM_CASES ?= 100000000
+SOFTFLOAT := $(BUILD)/native/tests/softfloat/zek-softfloat
+
+softfloat-verify: deps
+	@$(MAKE) --no-print-directory build-native build-arm-eabi4 build-arm-eabi5
+	@echo "== softfloat: the own operations against the processor"
+	@$(SOFTFLOAT) check --cases $(SOFTFLOAT_CASES) --threads $(JOBS)
+	@echo "== softfloat: the ARM builds against the processor's recorded results"
+	@$(SOFTFLOAT) expect --cases $(SOFTFLOAT_ARM_CASES) --block 1048576 --threads $(JOBS) > $(BUILD)/softfloat-expected.txt
+	@set -e; for tree in arm-eabi4 arm-eabi5; do \
+	  seq 0 $$(($(JOBS) - 1)) | xargs -P $(JOBS) -I{} sh -c '$(QEMU_ARM) $(BUILD)/'$$tree'/tests/softfloat/zek-softfloat \
+	    compare $(BUILD)/softfloat-expected.txt --part {}/$(JOBS) > $(BUILD)/softfloat-'$$tree'-{}.txt' || status=1; \
+	  grep -h MISMATCH $(BUILD)/softfloat-$$tree-*.txt | head -20; \
+	  awk -v tree=$$tree '/^compared/ { cases += $$2 } / passed, / { passed += $$1; failed += $$3 } \
+	    END { printf "%s: %d cases, %d blocks passed, %d failed\n", tree, cases, passed, failed; exit failed != 0 }' \
+	    $(BUILD)/softfloat-$$tree-*.txt; \
+	done
 
 # --- Benchmarks (not part of make test) ---------------------------------------------------
 #   make bench         time per call natively (Google Benchmark), instructions

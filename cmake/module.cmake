@@ -5,6 +5,7 @@ set(ZEK_MODULE_SOURCES
   src/frame/math_status.cpp
   src/table/definition_table.cpp
   src/instructions/number_forms.cpp
+  src/instructions/soft_double.cpp
   src/instructions/arith/mul.cpp
   src/instructions/arith/div.cpp
   src/instructions/arith/ddv.cpp

@@ -28,9 +28,18 @@ int32_t TruncateToInt32(double value)
 
 uint32_t SingleBitsNearest(double value)
 {
-    if ((BitsFromDouble(value) & ~kDoubleSignBit) > kDoubleInfinityBits)
-        return 0x7FC00000u;
-    return BitsFromSingle(static_cast<float>(value));
+    const uint64_t bits = BitsFromDouble(value);
+    const uint32_t high = static_cast<uint32_t>(bits >> 32);
+    const uint32_t sign = high & kSingleSignBit;
+    const uint32_t field = high >> 20 & 0x7FFu;
+    if (field == 0x7FFu)
+        return (bits & ~kDoubleSignBit) > kDoubleInfinityBits ? 0x7FC00000u : sign | kSingleInfinityBits;
+    if (field == 0)
+        return sign; // a zero, or below 2^-1022: far below half the smallest subnormal single
+    // The leading 32 bits of the significand; the other 21 only as sticky.
+    const uint32_t leading = ((high & 0xFFFFFu) | 0x100000u) << 11 | static_cast<uint32_t>(bits) >> 21;
+    const bool sticky = (static_cast<uint32_t>(bits) & 0x1FFFFFu) != 0;
+    return SingleBitsOfParts(sign, leading, static_cast<int>(field) - 1023, sticky);
 }
 
 namespace {

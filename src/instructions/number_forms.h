@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "../table/operand.h"
+#include "soft_double.h"
 
 // The signed 16-bit word: its range, its 16 bits and its sign bit.
 constexpr int32_t kWordMax = 32767;
@@ -72,12 +73,35 @@ static inline double DoubleFromBits(uint64_t bits)
     return __builtin_bit_cast(double, bits);
 }
 
-// A number operand widened to double: its single, or its signed 16-bit integer.
+// A number operand widened to double: its single, or its signed 16-bit
+// integer, exactly (soft_double.h).
 static inline double OperandNumber(const Operand *operand)
 {
     if (OperandIsFloat(operand))
-        return static_cast<double>(SingleFromBits(operand->value));
-    return static_cast<double>(OperandWord(operand));
+        return DoubleFromBits(soft_double::OfSingle(operand->value));
+    return DoubleFromBits(soft_double::OfInteger(OperandWord(operand)));
+}
+
+static inline double DoubleOfInteger(int32_t value)
+{
+    return DoubleFromBits(soft_double::OfInteger(value));
+}
+
+// The double operations of the instructions' steps, each rounded once to
+// nearest (soft_double.h): never the toolchain's floating-point library.
+static inline double DoubleSum(double a, double b)
+{
+    return DoubleFromBits(soft_double::Sum(BitsFromDouble(a), BitsFromDouble(b)));
+}
+
+static inline double DoubleDifference(double a, double b)
+{
+    return DoubleFromBits(soft_double::Difference(BitsFromDouble(a), BitsFromDouble(b)));
+}
+
+static inline double DoubleProduct(double a, double b)
+{
+    return DoubleFromBits(soft_double::Product(BitsFromDouble(a), BitsFromDouble(b)));
 }
 
 constexpr uint32_t kSingleSignBit = 0x80000000u;

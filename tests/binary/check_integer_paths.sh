@@ -1,15 +1,18 @@
 #!/bin/bash
-# Calls with integer sources never reach the floating-point library, nor do
-# MUL with single sources, nor DIV with finite ones (but for the integer
-# quotients of 2^16 or more it leaves to the double steps).
+# Calls with integer sources never reach a double routine (the module's own,
+# soft_double.h; the toolchain's are not linked at all, see
+# check_no_softfloat.sh), nor do MUL with single sources, nor DIV with finite
+# ones (but for the integer quotients of 2^16 or more it leaves to the double
+# steps).
 #
 # The call driver makes every integer-source call of MUL, DIV, DDV, ABS and
 # the bit instructions, SCL and SCP (every way through them that claims no
 # floating-point routine, integer and single destinations), and then MUL and
 # DIV calls with single and mixed sources into every destination, under
 # qemu-arm, logging each instruction executed inside the module.  No logged
-# address may lie in a soft-float routine of the run-time library
-# (__aeabi_d*, __aeabi_f*, __adddf3, __fixdfsi, ...).  Two controls must find
+# address may lie in a double routine: the module's own (soft_double::*,
+# QuotientOfDoubles) or one of the run-time library (__aeabi_d*, __aeabi_f*,
+# __adddf3, __fixdfsi, ...).  Two controls must find
 # such calls, or the check would prove nothing: the driver's main paths,
 # which include single sources, and SCP calls with integer operands whose
 # value is an exact half, which take the double steps on purpose.
@@ -37,10 +40,10 @@ hex='function hex(text,   i, value) {
     return value
 }'
 
-softfloat='^__aeabi_([df]|c[df]|u?[il]2[df])|^__[a-z]+[sd]f[0-9]$|^__fix(uns)?[sd]f[sd]i$|^__float(un)?[sd]i[sd]f$'
+softfloat='^__aeabi_([df]|c[df]|u?[il]2[df])|^__[a-z]+[sd]f[0-9]$|^__fix(uns)?[sd]f[sd]i$|^__float(un)?[sd]i[sd]f$|^_ZN11soft_double|QuotientOfDoubles'
 
 # Runs the driver in MODE under the trace; prints "calls N" and then one
-# "SYMBOL" line per distinct executed routine, "soft SYMBOL" for soft-float ones.
+# "SYMBOL" line per distinct executed routine, "soft SYMBOL" for double ones.
 trace() {
     local log="$work/log"
     "${qemu[@]}" -singlestep -d exec,nochain -dfilter "$low..$(printf '%#x' $((high - 1)))" \
@@ -119,26 +122,26 @@ for handler in HandleMUL HandleDIV; do
     fi
 done
 if grep '^soft ' "$work/singles"; then
-    echo "FAIL: MUL and DIV with single sources reached the soft-float routines above"
+    echo "FAIL: MUL and DIV with single sources reached the double routines above"
     status=1
 fi
 if grep '^soft ' "$work/integer"; then
-    echo "FAIL: integer-source calls reached the soft-float routines above"
+    echo "FAIL: integer-source calls reached the double routines above"
     status=1
 fi
 if ! grep -q '^soft ' "$work/main"; then
-    echo "FAIL: the single-source calls reached no soft-float routine: the check is blind"
+    echo "FAIL: the single-source calls reached no double routine: the check is blind"
     status=1
 fi
 if ! grep -q HandleSCP "$work/half" || ! grep -q '^soft ' "$work/half"; then
-    echo "FAIL: SCP at exact halves reached no soft-float routine: the check is blind to the scaling paths"
+    echo "FAIL: SCP at exact halves reached no double routine: the check is blind to the scaling paths"
     status=1
 fi
 echo "integer-source calls: $calls ($singles SCL and SCP into a single); routines they ran:"
 grep -v '^\(planned\|singles\|calls\|soft\)' "$work/integer" | tr '\n' ' '
 echo
-echo "MUL and DIV single-source calls: $single_calls; no soft-float routine"
+echo "MUL and DIV single-source calls: $single_calls; no double routine"
 echo "single-source calls reached: $(grep '^soft ' "$work/main" | cut -d' ' -f2 | tr '\n' ' ')"
 echo "SCP at exact halves ($(awk '$1 == "calls" { print $2 }' "$work/half") calls) reached: $(grep '^soft ' "$work/half" | cut -d' ' -f2 | tr '\n' ' ')"
-[ $status -eq 0 ] && echo "PASS: no integer-source call reached a soft-float routine"
+[ $status -eq 0 ] && echo "PASS: no integer-source call reached a double routine"
 exit $status

@@ -97,6 +97,13 @@ const ScpCase kScpCases[] = {
     {"SingleOutputAbove2To28", Int(-16800), Int(1), Int(3), Int(11970), Int(-31547), true, 0x4DAE520Bu},
     {"SingleOutputOneStepsBelow", Int(-29712), Int(-29712), Int(-29713), Int(1), Int(-29181), true, 0x3F7FFFFFu},
     {"SingleOutputThirtyThirdStepsBelow", Int(27649), Int(27648), Int(27681), Int(1024), Int(-32767), true, 0x3CF83E0Fu},
+    // Operands 33 binary places apart: ScaleMax - ScaleMin is 0xBFEFFFFFFFEE7F8D
+    // once rounded (one unit more when the guard bit is lost), and with
+    // Input 1.12537464e-08 and ScaleMax -8.52556567e-11 the steps give
+    // -11.5 exactly (-11.499999999999998 when a guard bit is lost).
+    {"Width33PlacesApart", Int(1), Int(0), Int(1), Int(1), NumberArg{0x2F0C0397u, 1}, true, 0x2F0C03A0u},
+    {"HalfAfterCancellation33PlacesApart", NumberArg{0x32415680u, 1}, Flt(-66.0f), Flt(-69.0f), Flt(-0.5f),
+     NumberArg{0xAEBB7AABu, 1}, false, W(-12)},
 };
 
 class ScpCases : public ModuleTest, public ::testing::WithParamInterface<ScpCase> {};

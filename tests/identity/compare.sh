@@ -28,6 +28,19 @@ emulator_of() {
   esac
 }
 
+# The reference model checks each tree's output where it is compiled with
+# the processor's double arithmetic.  Compiled for ARM it would run its
+# double steps through the toolchain's software routines, whose addition is
+# wrong at an exponent difference of 33 (docs/choices.md): there the ARM
+# outputs are held to the native one, byte for byte, which the reference
+# checks.
+check_of() {
+  case "$1" in
+    *arm*) echo "" ;;
+    *) echo --check ;;
+  esac
+}
+
 first=${trees[0]}
 # The first tree generates the case file; all trees then read it.
 $(emulator_of "$first") "$(runner_of "$first")" --seed "$seed" --count "$count" \
@@ -42,7 +55,7 @@ for tree in "${trees[@]}"; do
     continue
   fi
   start=$(date +%s%N)
-  if ! $(emulator_of "$tree") "$runner" --cases "$cases" --check > "$out/$tree.txt" 2> "$out/$tree.log"; then
+  if ! $(emulator_of "$tree") "$runner" --cases "$cases" $(check_of "$tree") > "$out/$tree.txt" 2> "$out/$tree.log"; then
     echo "identity: $tree differs from the reference:"
     head -20 "$out/$tree.log"
     status=1

@@ -162,6 +162,51 @@ Case Generate(Random *r)
     return c;
 }
 
+// SCL and SCP whose double steps add or subtract operands exactly 33 binary
+// places apart (where a lost guard bit once changed results on ARM):
+// SCP of 1 on 0..1 onto 1..ScaleMax for ScaleMax in 0x2F000000..0x2F7FFFFF;
+// lines whose ScaleMax lies 33 places below ScaleMin; SCL of a single Source
+// at Rate 10000 (so that Source x Rate / 10000 is Source) plus an Offset 33
+// places below or above.
+void MakeApartBy33(Random *r, Case *c)
+{
+    const uint32_t kind = r->Below(3);
+    c->enable = 1;
+    c->row = kind == 2 ? zekref::kSCL : zekref::kSCP;
+    c->count = static_cast<uint32_t>(zekref::kOperandCounts[c->row]);
+    const uint32_t sign = r->Below(2) != 0 ? 0x80000000u : 0u;
+    const uint32_t field = 40 + r->Below(170);
+    if (kind == 0) {
+        const uint32_t ints[4] = {1, 0, 1, 1};
+        for (int i = 0; i < 4; ++i) {
+            c->values[i] = ints[i];
+            c->isFloat[i] = 0;
+        }
+        c->values[4] = 0x2F000000u + r->Below(0x800000u);
+        c->isFloat[4] = 1;
+    } else if (kind == 1) {
+        // Input, InputMin, InputMax moderate singles; ScaleMin a single of
+        // field `field`, ScaleMax 33 fields below it.
+        for (int i = 0; i < 3; ++i) {
+            c->values[i] = (r->Below(2) != 0 ? 0x80000000u : 0u) | (120u + r->Below(16)) << 23 | (r->U32() & 0x7FFFFFu);
+            c->isFloat[i] = 1;
+        }
+        c->values[3] = sign | field << 23 | (r->U32() & 0x7FFFFFu);
+        c->values[4] = (r->Below(2) != 0 ? 0x80000000u : 0u) | (field - 33) << 23 | (r->U32() & 0x7FFFFFu);
+        c->isFloat[3] = c->isFloat[4] = 1;
+    } else {
+        c->values[0] = sign | field << 23 | (r->U32() & 0x7FFFFFu);
+        c->isFloat[0] = 1;
+        c->values[1] = 10000;
+        c->isFloat[1] = 0;
+        const uint32_t offsetField = r->Below(2) != 0 ? field - 33 : field + 33;
+        c->values[2] = (r->Below(2) != 0 ? 0x80000000u : 0u) | offsetField << 23 | (r->U32() & 0x7FFFFFu);
+        c->isFloat[2] = 1;
+    }
+    const int out = zekref::kOperandCounts[c->row] - 1;
+    c->isFloat[out] = r->Below(2);
+}
+
 std::string Format(const Case &c)
 {
     const uint32_t *fields = &c.row;
@@ -309,8 +354,11 @@ int main(int argc, char **argv)
         fclose(in);
     } else if (count > 0) {
         Random random{seed};
-        for (long i = 0; i < count; ++i)
+        for (long i = 0; i < count; ++i) {
             cases.push_back(Generate(&random));
+            if (random.Below(16) == 0)
+                MakeApartBy33(&random, &cases.back());
+        }
     } else {
         fprintf(stderr, "give --cases FILE or --seed S --count N\n");
         return 2;

@@ -54,6 +54,9 @@ Domain ScaleSingleEdgeRuns(bool full);
 void CheckScaleSingleEdges(Worker &w, const Domain &domain, uint64_t item);
 Domain QuotientRuns(bool full);
 void CheckQuotients(Worker &w, const Domain &domain, uint64_t item);
+// apart33_families.cpp: additions of operands 33 binary places apart.
+Domain ApartBy33Runs(bool full);
+void CheckApartBy33(Worker &w, const Domain &domain, uint64_t item);
 // SCL or SCP of `n` (3 or 5 numbers as given), against the reference.
 void CheckScalingOfNumbers(Worker &w, int which, const zekref::Number *n, uint32_t destIsFloat);
 

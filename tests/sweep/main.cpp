@@ -57,6 +57,8 @@ const Family kFamilies[] = {
     {"single-edges", ScaleSingleEdgeRuns, CheckScaleSingleEdges},
     // The double quotient SCP divides with, against the processor's divide.
     {"quotient", QuotientRuns, CheckQuotients},
+    // SCL and SCP adding operands 33 binary places apart.
+    {"apart-33", ApartBy33Runs, CheckApartBy33},
 };
 
 struct Options {

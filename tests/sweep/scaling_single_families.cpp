@@ -8,7 +8,7 @@
 #include "families.h"
 #include "random_values.h"
 #include "reference.h"
-#include "src/instructions/scale/double_quotient.h"
+#include "src/instructions/double_quotient.h"
 #include "src/instructions/scale/scaled_product.h"
 
 using zekref::Number;

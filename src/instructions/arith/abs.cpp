@@ -13,6 +13,7 @@
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 #include "arith_status.h"
+#include "exact_operands.h"
 
 int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand *operands)
 {
@@ -37,12 +38,23 @@ int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand
         return kHandlerDone;
     }
 
-    const double magnitude =
-        DoubleFromBits(BitsFromDouble(OperandNumber(source)) & ~(1ull << 63));
-
-    if (OperandIsFloat(dest))
-        StoreSingle(dest, magnitude);
-    else
-        StoreWord(dest, LowWord(TruncateToInt32(magnitude)));
+    // A single source, read from its bits: widening is exact, so the
+    // magnitude rounds back to the single with its sign bit cleared (a NaN
+    // to the one quiet NaN), and truncates as its exact value does (an
+    // infinity to the upper limit, a NaN to 0).
+    const uint32_t bits = source->value & ~kSingleSignBit;
+    const bool nan = bits > kSingleInfinityBits;
+    if (OperandIsFloat(dest)) {
+        StoreSingleBits(dest, nan ? 0x7FC00000u : bits);
+        return kHandlerDone;
+    }
+    int32_t whole = 0;
+    if (bits == kSingleInfinityBits) {
+        whole = INT32_MAX;
+    } else if (!nan) {
+        const ExactOperand exact = ExactOperandOf(source);
+        whole = TruncatedScaled(0u, exact.significand, exact.exponent);
+    }
+    StoreWord(dest, LowWord(whole));
     return kHandlerDone;
 }

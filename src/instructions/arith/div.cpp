@@ -22,6 +22,7 @@
 // Fault word: bit 14 only.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
+#include "../double_quotient.h"
 #include "../number_forms.h"
 #include "arith_status.h"
 #include "exact_operands.h"
@@ -77,7 +78,7 @@ static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest
     }
 
     if (OperandIsFloat(dest)) {
-        const double quotient = dividend / divisor;
+        const double quotient = QuotientOfDoubles(dividend, divisor);
         if (BeyondSingleRange(quotient))
             ReportOverflow(status);
         if (DoubleIsZero(quotient))
@@ -88,11 +89,11 @@ static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest
         return;
     }
 
-    const int32_t truncated = TruncateToInt32(dividend / divisor);
+    const int32_t truncated = TruncateToInt32(QuotientOfDoubles(dividend, divisor));
     // In double even for integer-valued singles: only the integer part of the
     // remainder takes part in the rounding test.
     const int32_t remainder =
-        TruncateToInt32(dividend - static_cast<double>(truncated) * divisor);
+        TruncateToInt32(DoubleDifference(dividend, DoubleProduct(DoubleOfInteger(truncated), divisor)));
 
     // The half test costs a double division: only where rounding can apply.
     int32_t roundStep = 0;
@@ -102,10 +103,13 @@ static void StoreWordQuotient(const MathStatusWords *status, const Operand *dest
         // past the half, 2 or more at or below it; only an exact positive
         // half (2 x remainder equal to the divisor, signs included) rounds,
         // so halves go toward +infinity.
-        const int32_t ratio = TruncateToInt32(divisor / static_cast<double>(remainder));
+        const double remainderValue = DoubleOfInteger(remainder);
+        const int32_t ratio = TruncateToInt32(QuotientOfDoubles(divisor, remainderValue));
         const bool ratioOne = ratio >= -1 && ratio <= 1;
         const bool ratioTwo = ratio == 2 || ratio == -2;
-        if (ratioOne || (ratioTwo && 2.0 * static_cast<double>(remainder) == divisor)) {
+        // 2 x remainder == divisor: equal bits, as neither is a zero or a NaN.
+        const bool twiceIsDivisor = BitsFromDouble(DoubleProduct(2.0, remainderValue)) == BitsFromDouble(divisor);
+        if (ratioOne || (ratioTwo && twiceIsDivisor)) {
             const bool negative =
                 truncated < 0 ||
                 (truncated == 0 && DoubleIsNegative(dividend) != DoubleIsNegative(divisor));

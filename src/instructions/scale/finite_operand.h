@@ -48,7 +48,7 @@ static inline double DoubleFromWords(uint32_t high, uint32_t low)
 // A number operand widened to double, as OperandNumber gives it, built from
 // the bits: an integer's 16 bits and a single's 24 fit a double's
 // significand, their exponents its range.  Subnormal singles, infinities and
-// NaNs take the conversion.
+// NaNs take the general widening.
 static inline double WidenedOperand(const Operand *operand)
 {
     if (!OperandIsFloat(operand)) {
@@ -67,7 +67,7 @@ static inline double WidenedOperand(const Operand *operand)
     if ((bits & ~kSingleSignBit) == 0)
         return DoubleFromWords(bits, 0);
     if (field == 0 || field == 0xFFu)
-        return static_cast<double>(SingleFromBits(bits));
+        return DoubleFromBits(soft_double::OfSingle(bits));
     // Sign and significand move up by 3 bits past the exponent's widening
     // from 8 to 11 bits; the bias grows by 1023 - 127.
     const uint32_t high = (bits & kSingleSignBit) | ((field + 1023u - 127u) << 20) | (bits & 0x7FFFFFu) >> 3;

@@ -9,7 +9,7 @@ uint16_t RoundToWord(double value)
     // gives 1).  -0.0 counts as not negative; a NaN takes the second branch
     // and truncates to 0 (so does NaN + 0.5: the sign test reads the bits,
     // where a NaN is not negative).
-    const double shifted = DoubleIsNegative(value) ? value - 0.5 : value + 0.5;
+    const double shifted = DoubleIsNegative(value) ? DoubleDifference(value, 0.5) : DoubleSum(value, 0.5);
     const int32_t whole = TruncateToInt32(shifted);
     return LowWord(whole);
 }

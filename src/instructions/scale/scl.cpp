@@ -8,9 +8,10 @@
 // single, so no floating-point call is made on the soft-float targets (into
 // a single, wherever its rounding is certain; the rest takes the double steps).
 // In the double steps, finite Source and Rate give s * r / 10000 in integers
-// (scaled_product.h); only the sum and the store remain library routines.
+// (scaled_product.h); the sum and the store are own exact operations too.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
+#include "../double_quotient.h"
 #include "../number_forms.h"
 #include "finite_operand.h"
 #include "scaled_product.h"
@@ -79,10 +80,11 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
         ReadFiniteOperand(&operands[SclOperands::kRate], &rate)) {
         scaled = ScaledProduct(source, rate);
     } else {
-        const double product = OperandNumber(&operands[SclOperands::kSource]) * OperandNumber(&operands[SclOperands::kRate]);
-        scaled = product / 10000.0;
+        const double product =
+            DoubleProduct(OperandNumber(&operands[SclOperands::kSource]), OperandNumber(&operands[SclOperands::kRate]));
+        scaled = QuotientOfDoubles(product, 10000.0);
     }
-    const double result = scaled + WidenedOperand(&operands[SclOperands::kOffset]);
+    const double result = DoubleSum(scaled, WidenedOperand(&operands[SclOperands::kOffset]));
 
     const Operand *dest = &operands[SclOperands::kDest];
     if (OperandIsFloat(dest))

@@ -8,11 +8,11 @@
 // Five integer operands take an integer path to the same word wherever the
 // line's value is not an exact half and stays inside 31 bits, and to the same
 // single wherever its rounding is certain; the rest takes the double steps,
-// whose two divisions are integer long division (double_quotient.h).
+// each an own exact operation (soft_double.h, double_quotient.h).
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../number_forms.h"
-#include "double_quotient.h"
+#include "../double_quotient.h"
 #include "finite_operand.h"
 #include "round_to_word.h"
 #include "single_of_fraction.h"
@@ -33,10 +33,10 @@ static inline bool DoubleIsFinite(double value)
 double MapOntoScale(double input, double inputMin, double inputMax, double scaleMin,
                     double scaleMax)
 {
-    const double width = scaleMax - scaleMin;
+    const double width = DoubleDifference(scaleMax, scaleMin);
     if (DoubleIsZero(width))
         return scaleMin;
-    const double span = inputMax - inputMin;
+    const double span = DoubleDifference(inputMax, inputMin);
     // Input span per unit of scale; an infinite width with a finite span
     // gives 0 and falls under the same guard as equal input limits.
     const double k = QuotientOfDoubles(span, width);
@@ -47,10 +47,10 @@ double MapOntoScale(double input, double inputMin, double inputMax, double scale
     // itself: the two operations are skipped.
     double base = inputMin;
     if (!DoubleIsZero(scaleMin) || !DoubleIsFinite(k) || DoubleIsZero(inputMin)) {
-        const double product = k * scaleMin;
-        base = inputMin - product;
+        const double product = DoubleProduct(k, scaleMin);
+        base = DoubleDifference(inputMin, product);
     }
-    const double offset = input - base;
+    const double offset = DoubleDifference(input, base);
     return QuotientOfDoubles(offset, k);
 }
 
