@@ -131,9 +131,10 @@ segment=$(grep -E '%[fg]s:' <<<"$instructions" | head -n 3)
 check "nothing reached through fs: or gs: (no SEH, no TLS)" '[ -z "$segment" ]'
 [ -z "$segment" ] || printf '      %s\n' "$segment"
 
-# Double arithmetic is SSE2 only, so the x87 control word cannot matter.  An x87
-# load or store of a function result is exact and is only noted; any x87
-# arithmetic, conversion, comparison or control-word access fails.
+# Every double operation is the module's own integer code: no x87 or SSE
+# arithmetic, conversion or comparison, so no control word or rounding mode
+# can matter.  An x87 load or store of a function result is exact (the
+# module's NaNs are quiet) and is only noted.
 x87=$(awk '{ print $2 }' <<<"$instructions" | grep -E '^f[a-z0-9]+$' | sort -u)
 x87moves='^(fld|flds|fldl|fldt|fst|fsts|fstl|fstp|fstps|fstpl|fstpt)$'
 x87bad=$(grep -vE "$x87moves" <<<"$x87" | grep -v '^$' | tr '\n' ' ')
@@ -143,7 +144,9 @@ if [ -n "$x87loads" ]; then
   where=$(awk '/^[0-9a-f]+ <.*>:$/ { f = $2 } $2 ~ /^f(ld|st)/ { print f }' <<<"$(awk -F'\t' '/^[0-9a-f]+ </ { print; next } NF >= 2 { print $1, $2 }' <<<"$disassembly")" | sort -u | tr '\n' ' ')
   printf 'note  x87 moves of function results: %s in %s\n' "$x87loads" "$where"
 fi
-check "uses SSE2 double arithmetic" 'grep -qE "^[^ ]+ (addsd|subsd|mulsd|divsd|cvtsi2sd|cvttsd2si|comisd|ucomisd)\b" <<<"$instructions"'
+sse=$(awk '{ print $2 }' <<<"$instructions" \
+  | grep -E '^(add|sub|mul|div|sqrt|min|max|u?comi|cmp[a-z]*)[sp][sd]$|^cvt' | sort -u | tr '\n' ' ')
+check "no SSE arithmetic, conversion or comparison either (found: ${sse:-none})" '[ -z "$sse" ]'
 
 # No static constructors: the linker's constructor list, when its symbol is
 # there to find, holds only its -1 head and 0 tail.
