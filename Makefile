@@ -277,6 +277,7 @@ lint: build
 	  > $(BUILD)/lint/configure.log 2>&1 || { cat $(BUILD)/lint/configure.log; exit 1; }
 	@bash tests/lint/check_module_flags.sh $(BUILD)
 	@bash tests/lint/check_header_guards.sh .
+	@python3 tests/lint/check_quoted_counts.py .
 	@clang-tidy -p $(BUILD)/lint --quiet --warnings-as-errors='*' \
 	  $(LINT_LINUX_SOURCES) 2> $(BUILD)/lint/clang-tidy.log || { cat $(BUILD)/lint/clang-tidy.log; exit 1; }
 	@clang-tidy --quiet --warnings-as-errors='*' $(LINT_WINDOWS_SOURCES) -- -std=c++20 \
@@ -289,7 +290,7 @@ lint: build
 	    -D__GNUC__ -DZEK_VERSION='"$(ZEK_VERSION)"' $$config src/; \
 	done
 	@echo "  cppcheck: src/ in 4 configurations, no finding"
-	@echo "4 passed, 0 failed"
+	@echo "5 passed, 0 failed"
 
 # The own double operations (src/instructions/soft_double.h) checked as a
 # floating-point library is checked, not in make test (whose ctest runs a
@@ -332,7 +333,8 @@ bench-build: deps
 
 bench: bench-build
 	@bash bench/run_all.sh $(BUILD) $(BUILD)/bench
-	@echo "results in $(BUILD)/bench/"
+	@cp $(BUILD)/bench/counts.tsv bench/counts.tsv
+	@echo "results in $(BUILD)/bench/; the counts in bench/counts.tsv (make lint compares the pages with them)"
 
 bench-quick: bench-build
 	@bash bench/run_all.sh $(BUILD) $(BUILD)/bench --quick

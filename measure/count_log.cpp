@@ -1,10 +1,10 @@
-#include "tools/sim/run/call_count.h"
+#include "measure/count_log.h"
 
 #include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 
-namespace zeksim {
+namespace zekcount {
 
 namespace {
 
@@ -43,6 +43,29 @@ bool OnlyBytes(const char *text, const char *end)
 }
 
 } // namespace
+
+CallCounter::CallCounter(const CountPlan &plan)
+    : counted_(plan.counted), starts_(plan.starts.begin(), plan.starts.end()), ends_(plan.ends.begin(), plan.ends.end())
+{
+}
+
+bool CallCounter::Counted(uint64_t pc) const
+{
+    for (const CountPlan::Range &range : counted_) {
+        if (pc >= range.low && pc < range.high)
+            return true;
+    }
+    return false;
+}
+
+void CallCounter::Finish()
+{
+    if (!partial_.empty())
+        Line(partial_.c_str(), partial_.size());
+    partial_.clear();
+    if (listing_)
+        EndListing();
+}
 
 void CallCounter::Take(const char *bytes, size_t size)
 {
@@ -85,7 +108,7 @@ void CallCounter::Line(const char *line, size_t length)
                 if (!listedAny_)
                     listedPc_ = pc;
                 listedAny_ = true;
-                if (pc >= span_.low && pc < span_.high)
+                if (Counted(pc))
                     ++listedCount_;
                 return;
             }
@@ -136,12 +159,13 @@ void CallCounter::Ran(uint64_t host, uint64_t pc)
         blocks_[host] = listed->second; // translated just now
         listed_.erase(listed);
     }
-    if (pc == span_.before) {
+    if (starts_.count(pc) != 0) {
         counts_.push_back(0);
         inCall_ = true;
-        return;
-    }
-    if (pc == span_.after) {
+        // A mark outside the counted code adds nothing, listed or not.
+        if (!Counted(pc))
+            return;
+    } else if (ends_.count(pc) != 0) {
         inCall_ = false;
         return;
     }
@@ -156,4 +180,4 @@ void CallCounter::Ran(uint64_t host, uint64_t pc)
     counts_.back() += block->second;
 }
 
-} // namespace zeksim
+} // namespace zekcount

@@ -19,31 +19,53 @@
 // logs with each run; a listing belongs to the next block that runs from its
 // first instruction (qemu runs a block right after translating it).
 //
-// Calls are delimited by two marks: functions outside the span whose first
-// block is logged (the filter covers them), called before and after each call.
-#ifndef ZEK_SIM_CALL_COUNT_H
-#define ZEK_SIM_CALL_COUNT_H
+// A call starts when a block runs from one of the plan's starts (a handler's
+// entry, or a mark: a function outside the counted code called before each
+// call, whose first block the filter logs) and lasts until a block runs from
+// one of its ends (a mark called after each call) or the next start.
+//
+// One implementation for every count: zek-sim's (tools/sim/run/cost.cpp) and
+// the benchmarks' (bench/count_instructions.py, through zek-count-log).
+#ifndef ZEK_MEASURE_COUNT_LOG_H
+#define ZEK_MEASURE_COUNT_LOG_H
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-namespace zeksim {
+namespace zekcount {
 
+// One span of code, its calls between two marks.
 struct CountedSpan {
     uint64_t low = 0, high = 0;       // the code counted: [low, high)
     uint64_t before = 0, after = 0;   // the marks' entries
 };
 
+// Any number of spans, and where calls start and end.
+struct CountPlan {
+    struct Range {
+        uint64_t low, high; // [low, high)
+    };
+    std::vector<Range> counted;
+    std::vector<uint64_t> starts;
+    std::vector<uint64_t> ends; // none: a call runs on to the next start
+};
+
 class CallCounter {
 public:
-    explicit CallCounter(const CountedSpan &span) : span_(span) {}
+    explicit CallCounter(const CountedSpan &span)
+        : CallCounter(CountPlan{{{span.low, span.high}}, {span.before}, {span.after}}) {}
+    explicit CallCounter(const CountPlan &plan);
 
     // Takes the next piece of the log, as it comes.
     void Take(const char *bytes, size_t size);
+
+    // Ends the log: a last line without its newline is read.
+    void Finish();
 
     // One count per call made, in order.
     const std::vector<long> &counts() const { return counts_; }
@@ -52,15 +74,17 @@ public:
     const std::string &error() const { return error_; }
 
 private:
+    bool Counted(uint64_t pc) const;
     void Line(const char *line, size_t length);
     void EndListing();
     void Ran(uint64_t host, uint64_t pc);
 
-    CountedSpan span_;
+    std::vector<CountPlan::Range> counted_;
+    std::unordered_set<uint64_t> starts_, ends_;
     std::string partial_;    // a line not ended yet
     bool listing_ = false;   // inside an "IN:" listing
     uint64_t listedPc_ = 0;  // its first instruction
-    long listedCount_ = 0;   // its instructions inside the span
+    long listedCount_ = 0;   // its instructions inside the counted code
     bool listedAny_ = false;
     std::unordered_map<uint64_t, long> listed_; // first pc -> count, not run yet
     std::unordered_map<uint64_t, long> blocks_; // host address -> count
@@ -69,6 +93,6 @@ private:
     std::string error_;
 };
 
-} // namespace zeksim
+} // namespace zekcount
 
 #endif
