@@ -278,6 +278,7 @@ lint: build
 	@bash tests/lint/check_module_flags.sh $(BUILD)
 	@bash tests/lint/check_header_guards.sh .
 	@python3 tests/lint/check_quoted_counts.py .
+	@python3 tests/lint/check_instruction_docs.py .
 	@clang-tidy -p $(BUILD)/lint --quiet --warnings-as-errors='*' \
 	  $(LINT_LINUX_SOURCES) 2> $(BUILD)/lint/clang-tidy.log || { cat $(BUILD)/lint/clang-tidy.log; exit 1; }
 	@clang-tidy --quiet --warnings-as-errors='*' $(LINT_WINDOWS_SOURCES) -- -std=c++20 \
@@ -290,7 +291,7 @@ lint: build
 	    -D__GNUC__ -DZEK_VERSION='"$(ZEK_VERSION)"' $$config src/; \
 	done
 	@echo "  cppcheck: src/ in 4 configurations, no finding"
-	@echo "5 passed, 0 failed"
+	@echo "6 passed, 0 failed"
 
 # The own double operations (src/instructions/soft_double.h) checked as a
 # floating-point library is checked, not in make test (whose ctest runs a
