@@ -1,4 +1,4 @@
-// Counts the instructions executed inside one span of code, call by call,
+// Counts the instructions executed inside spans of code, call by call,
 // from qemu's log of translated and executed blocks (-d in_asm,exec,nochain).
 //
 // qemu runs code in translated blocks.  With in_asm it lists each block once,
@@ -8,7 +8,7 @@
 // other write to the pc, so each run of a block executes every instruction
 // listed for it: a conditional instruction that fails its condition is passed
 // through, as it is with one instruction per block.  Control leaves a block
-// early only through an exception (a fault, which ends the simulator here) or
+// early only through an exception (a fault, which ends the run) or
 // an exit request, which qemu takes before the block's first instruction and
 // logs as "Stopped execution of TB chain before HOST": that run is taken back.
 // So the sum over the logged runs of each block's listed instructions inside
