@@ -91,8 +91,7 @@ def main(program):
             if output != want or got.returncode != status:
                 failures += 1
                 print("FAIL: %s: status %d, output %r; want %d, %r" % (name, got.returncode, output, status, want))
-    print("%d of %d cases of zek-count-log %s" % (len(CASES) - failures, len(CASES),
-                                                 "pass" if failures == 0 else "fail"))
+    print("zek-count-log: %d cases passed, %d failed" % (len(CASES) - failures, failures))
     return 1 if failures else 0
 
 
