@@ -16,6 +16,13 @@ ZEK_VERSION := $(shell cat VERSION)
 include cmake/emulators.conf
 QEMU_ARM := $(ZEK_EMULATOR_ARM)
 QEMU_I386 := $(ZEK_EMULATOR_I386)
+# Each target's module file and its zek-sim's directory in dist/tools/
+# (ZEK_MODULE_FILE_arm-eabi4, ZEK_TOOLS_DIR_windows, ...), defined once for
+# the build, the host and this file.
+include cmake/targets.conf
+MODULE_arm-eabi4 := $(ZEK_MODULE_FILE_arm-eabi4)
+MODULE_arm-eabi5 := $(ZEK_MODULE_FILE_arm-eabi5)
+MODULE_windows := $(ZEK_MODULE_FILE_windows)
 
 .PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test \
   module-corpus report-test release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
@@ -33,7 +40,7 @@ deps:
 # added to its configure).  The windows-host tree is the i386 host that loads
 # the DLL: it is told where the windows-dll tree puts it, so the trees can be
 # built in any order (its tests need the DLL only when they run).
-CONFIGURE_ARGS_windows-host := -DZEK_MODULE_PATH=$(abspath $(BUILD)/windows-dll/zek.qrb)
+CONFIGURE_ARGS_windows-host := -DZEK_MODULE_PATH=$(abspath $(BUILD)/windows-dll/$(MODULE_windows))
 # The trees with a host, whose tests and identity runner run; the DLL's
 # tree besides them.
 HOST_TREES := native arm-eabi4 arm-eabi5 windows-host
@@ -52,24 +59,26 @@ build-%:
 # development module it loads for the native target, under a name nobody
 # takes for a deliverable.
 dist: build
-	@mkdir -p $(DIST)/tools/native $(DIST)/tools/arm $(DIST)/tools/windows
-	@cp $(BUILD)/arm-eabi4/libzek.so $(BUILD)/arm-eabi5/zek.qrb.so $(BUILD)/windows-dll/zek.qrb $(DIST)/
-	@cp $(BUILD)/native/tools/zek-demo $(DIST)/tools/native/
-	@cp $(BUILD)/arm-eabi5/tools/zek-demo $(DIST)/tools/arm/
-	@cp $(BUILD)/windows-host/tools/zek-demo $(DIST)/tools/windows/
-	@echo "deliverables in $(DIST)/:"; ls -l $(DIST)/libzek.so $(DIST)/zek.qrb.so $(DIST)/zek.qrb
-	@cp $(BUILD)/native/tools/sim/zek-sim $(DIST)/tools/native/
-	@cp $(BUILD)/native/libzek.so $(DIST)/tools/native/zek-native-x86_64.so
-	@cp $(BUILD)/arm-eabi5/tools/sim/zek-sim $(DIST)/tools/arm/
-	@cp $(BUILD)/windows-host/tools/sim/zek-sim $(DIST)/tools/windows/
+	@mkdir -p $(DIST)/tools/$(ZEK_TOOLS_DIR_native) $(DIST)/tools/$(ZEK_TOOLS_DIR_arm-eabi5) \
+	  $(DIST)/tools/$(ZEK_TOOLS_DIR_windows)
+	@cp $(BUILD)/arm-eabi4/$(MODULE_arm-eabi4) $(BUILD)/arm-eabi5/$(MODULE_arm-eabi5) \
+	  $(BUILD)/windows-dll/$(MODULE_windows) $(DIST)/
+	@cp $(BUILD)/native/tools/zek-demo $(DIST)/tools/$(ZEK_TOOLS_DIR_native)/
+	@cp $(BUILD)/arm-eabi5/tools/zek-demo $(DIST)/tools/$(ZEK_TOOLS_DIR_arm-eabi5)/
+	@cp $(BUILD)/windows-host/tools/zek-demo $(DIST)/tools/$(ZEK_TOOLS_DIR_windows)/
+	@echo "deliverables in $(DIST)/:"; ls -l $(DIST)/$(MODULE_arm-eabi4) $(DIST)/$(MODULE_arm-eabi5) $(DIST)/$(MODULE_windows)
+	@cp $(BUILD)/native/tools/sim/zek-sim $(DIST)/tools/$(ZEK_TOOLS_DIR_native)/
+	@cp $(BUILD)/native/libzek.so $(DIST)/$(ZEK_MODULE_FILE_native)
+	@cp $(BUILD)/arm-eabi5/tools/sim/zek-sim $(DIST)/tools/$(ZEK_TOOLS_DIR_arm-eabi5)/
+	@cp $(BUILD)/windows-host/tools/sim/zek-sim $(DIST)/tools/$(ZEK_TOOLS_DIR_windows)/
 
 # --- Demonstration ---------------------------------------------------------------------
 ZEK_SIM := $(DIST)/tools/native/zek-sim
 
 demo: dist
-	@$(QEMU_ARM) $(DIST)/tools/arm/zek-demo $(DIST)/libzek.so arm-eabi4
-	@$(QEMU_ARM) $(DIST)/tools/arm/zek-demo $(DIST)/zek.qrb.so arm-eabi5
-	@$(QEMU_I386) $(DIST)/tools/windows/zek-demo $(DIST)/zek.qrb windows
+	@$(QEMU_ARM) $(DIST)/tools/$(ZEK_TOOLS_DIR_arm-eabi4)/zek-demo $(DIST)/$(MODULE_arm-eabi4) arm-eabi4
+	@$(QEMU_ARM) $(DIST)/tools/$(ZEK_TOOLS_DIR_arm-eabi5)/zek-demo $(DIST)/$(MODULE_arm-eabi5) arm-eabi5
+	@$(QEMU_I386) $(DIST)/tools/$(ZEK_TOOLS_DIR_windows)/zek-demo $(DIST)/$(MODULE_windows) windows
 	@echo "== simulator: examples/mul_ddv.sim on every deliverable (zek-sim --compare)"
 	@$(ZEK_SIM) --compare examples/mul_ddv.sim
 
@@ -205,8 +214,8 @@ FUZZ_JOBS ?= 4
 FUZZ_BUILD := $(BUILD)/fuzz
 FUZZERS := abs dcd ddv div mul enc scp scl sqcw sqcf swp sequence module
 # The module file check's seeds: the deliverables and the native module, when built.
-FUZZ_MODULES = $(wildcard $(BUILD)/native/libzek.so $(BUILD)/arm-eabi4/libzek.so $(BUILD)/arm-eabi5/zek.qrb.so \
-  $(BUILD)/windows-dll/zek.qrb)
+FUZZ_MODULES = $(wildcard $(BUILD)/native/libzek.so $(BUILD)/arm-eabi4/$(MODULE_arm-eabi4) \
+  $(BUILD)/arm-eabi5/$(MODULE_arm-eabi5) $(BUILD)/windows-dll/$(MODULE_windows))
 
 fuzz-build: deps
 	@mkdir -p $(FUZZ_BUILD)
@@ -277,6 +286,8 @@ lint: build
 	  > $(BUILD)/lint/configure.log 2>&1 || { cat $(BUILD)/lint/configure.log; exit 1; }
 	@bash tests/lint/check_module_flags.sh $(BUILD)
 	@bash tests/lint/check_header_guards.sh .
+	@python3 tests/lint/check_quoted_counts.py .
+	@python3 tests/lint/check_instruction_docs.py .
 	@clang-tidy -p $(BUILD)/lint --quiet --warnings-as-errors='*' \
 	  $(LINT_LINUX_SOURCES) 2> $(BUILD)/lint/clang-tidy.log || { cat $(BUILD)/lint/clang-tidy.log; exit 1; }
 	@clang-tidy --quiet --warnings-as-errors='*' $(LINT_WINDOWS_SOURCES) -- -std=c++20 \
@@ -289,7 +300,7 @@ lint: build
 	    -D__GNUC__ -DZEK_VERSION='"$(ZEK_VERSION)"' $$config src/; \
 	done
 	@echo "  cppcheck: src/ in 4 configurations, no finding"
-	@echo "4 passed, 0 failed"
+	@echo "6 passed, 0 failed"
 
 # The own double operations (src/instructions/soft_double.h) checked as a
 # floating-point library is checked, not in make test (whose ctest runs a
@@ -332,7 +343,8 @@ bench-build: deps
 
 bench: bench-build
 	@bash bench/run_all.sh $(BUILD) $(BUILD)/bench
-	@echo "results in $(BUILD)/bench/"
+	@cp $(BUILD)/bench/counts.tsv bench/counts.tsv
+	@echo "results in $(BUILD)/bench/; the counts in bench/counts.tsv (make lint compares the pages with them)"
 
 bench-quick: bench-build
 	@bash bench/run_all.sh $(BUILD) $(BUILD)/bench --quick

@@ -4,9 +4,10 @@
 qemu: runs zek-count under qemu user mode, logging every translated block
   that starts inside the module or the floor object with its instructions, and
   every run of such a block (-d in_asm,exec,nochain -dfilter); a call's count is
-  the sum of the instructions of the blocks it ran (BlockLog).  Every call
-  starts at a handler entry, so the log splits into calls; the driver lists the
-  calls in the same order.  Counts cover the handler and everything it calls inside
+  the sum of the instructions of the blocks it ran, as zek-count-log counts
+  them (measure/count_log.h, zek-sim's counter too; ZEK_COUNT_LOG names it,
+  else build/native's).  Every call starts at a handler entry, so the log
+  splits into calls; the driver lists the calls in the same order.  Counts cover the handler and everything it calls inside
   the module (gate, helpers, the statically linked run-time routines), not the
   caller's own call sequence.
 
@@ -30,7 +31,6 @@ import shlex
 import subprocess
 import sys
 import tempfile
-import threading
 
 
 def where(emulator, driver, module, floor, target, peer_args=()):
@@ -46,107 +46,47 @@ def where(emulator, driver, module, floor, target, peer_args=()):
     return ranges, entries
 
 
-def symbols(module, nm):
-    """Sorted (address, name) of the module's code symbols, for attributing pcs."""
-    out = subprocess.run([nm, "-n", module], check=True, capture_output=True, text=True).stdout
-    table = []
-    for line in out.splitlines():
-        fields = line.split()
-        if len(fields) == 3 and fields[1] in "tTwW":
-            table.append((int(fields[0], 16), fields[2]))
-    return table
+def counter_command():
+    """zek-count-log, the counter zek-sim uses too (measure/count_log.h): a
+    program of this machine, from the native tree unless ZEK_COUNT_LOG names it."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    default = os.path.join(here, "..", "build", "native", "measure", "zek-count-log")
+    return os.environ.get("ZEK_COUNT_LOG", default)
 
 
-ONLY_BYTES = re.compile(r"^\s*([0-9a-f]{2} ?)*\s*$")
+def qemu_calls(emulator, driver, module, floor, target, mode_args):
+    """Runs the driver once; returns [(call line, count)] and the ranges.
 
-
-class BlockLog:
-    """Counts instructions per call from qemu's log of translated blocks
-    (in_asm: each block's instructions, listed once when it is translated)
-    and of every run of a block (exec with nochain: "Trace N: HOST [BASE/PC/..]").
-    A block ends at the first branch or other write to the pc, so each run
-    executes every instruction listed for it; an exit request is taken before
-    a block's first instruction and logged as "Stopped execution of TB chain
-    before HOST", and that run is taken back.  Runs are told apart by the
-    block's host address; a listing belongs to the next block that runs from
-    its first instruction (qemu runs a block right after translating it)."""
-
-    def __init__(self, counted, entries, want_pcs):
-        self.counted = counted        # [(low, high)]: the code counted
-        self.entries = entries        # a call starts at one of these
-        self.want_pcs = want_pcs
-        self.listing = None           # pcs of the block being listed
-        self.listed = {}              # first pc -> pcs counted, not run yet
-        self.blocks = {}              # host address -> pcs counted
-        self.counts = []
-        self.pcs = []
-
-    def inside(self, pc):
-        return any(low <= pc < high for low, high in self.counted)
-
-    def line(self, line):
-        if self.listing is not None:
-            if line.startswith("0x") and ":" in line:
-                address, text = line.split(":", 1)
-                if not ONLY_BYTES.match(text):  # not the rest of a long instruction
-                    self.listing.append(int(address, 16))
-                return
-            if self.listing:
-                self.listed[self.listing[0]] = [pc for pc in self.listing if self.inside(pc)]
-            self.listing = None
-        if line.startswith("IN:"):
-            self.listing = []
-        elif line.startswith("Trace "):
-            host, rest = line.split(": ", 1)[1].split(" [", 1)
-            self.ran(int(host, 16), int(rest.split("/", 2)[1], 16))
-        elif line.startswith("Stopped execution of TB chain before ") and self.counts:
-            pcs = self.blocks.get(int(line.split()[6], 16))
-            if pcs:
-                self.counts[-1] -= len(pcs)
-
-    def ran(self, host, pc):
-        if pc in self.listed:
-            self.blocks[host] = self.listed.pop(pc)
-        if pc in self.entries:
-            self.counts.append(0)
-            self.pcs.append(set() if self.want_pcs else None)
-        if not self.counts:
-            return  # the module's commands before the first call
-        pcs = self.blocks[host]
-        self.counts[-1] += len(pcs)
-        if self.want_pcs:
-            self.pcs[-1].update(pcs)
-
-
-def qemu_calls(emulator, driver, module, floor, target, mode_args, want_pcs=False):
-    """Runs the driver once; returns [(call line, count, pcs or None)] and the ranges."""
+    qemu logs every translated block that starts inside the module or the
+    floor object with its instructions, and every run of such a block
+    (-d in_asm,exec,nochain -dfilter), into a named pipe that zek-count-log
+    reads as it comes: a call starts at a handler's entry."""
     peer_args = mode_args[:2] if mode_args[:1] == ["--peer"] else []
     ranges, entries = where(emulator, driver, module, floor, target, peer_args)
     (mlo, mhi), (flo, fhi) = ranges["module"], ranges["floor"]
-    log = BlockLog([(mlo, mhi), (flo, fhi)], entries, want_pcs)
+    counter = [counter_command(), "--count", "%#x" % mlo, "%#x" % mhi, "--count", "%#x" % flo, "%#x" % fhi]
+    for entry in sorted(entries):
+        counter += ["--start", "%#x" % entry]
     with tempfile.TemporaryDirectory() as tmp:
         fifo = os.path.join(tmp, "log")
         os.mkfifo(fifo)
-
-        def reader():
-            with open(fifo, buffering=1 << 20) as lines:
-                for line in lines:
-                    log.line(line)
-
-        thread = threading.Thread(target=reader)
-        thread.start()
+        reader = subprocess.Popen(counter + [fifo], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         qemu = emulator + ["-d", "in_asm,exec,nochain",
                            "-dfilter", "%#x..%#x,%#x..%#x" % (mlo, mhi - 1, flo, fhi - 1),
                            "-D", fifo]
         plan = subprocess.run(qemu + [driver, module, floor, target] + mode_args,
                               capture_output=True, text=True)
-        thread.join()
         if plan.returncode != 0:
+            reader.kill()
             sys.exit("driver failed: " + plan.stderr)
+        counted, problem = reader.communicate()
+        if reader.returncode != 0:
+            sys.exit("the log was not counted: " + problem)
+    counts = [int(line) for line in counted.split()]
     calls = [line[5:] for line in plan.stdout.splitlines() if line.startswith("call ")]
-    if len(calls) != len(log.counts):
-        sys.exit("%d calls listed, %d counted" % (len(calls), len(log.counts)))
-    return list(zip(calls, log.counts, log.pcs)), ranges
+    if len(calls) != len(counts):
+        sys.exit("%d calls listed, %d counted" % (len(calls), len(counts)))
+    return list(zip(calls, counts)), ranges
 
 
 def path_name(call):
@@ -155,7 +95,7 @@ def path_name(call):
 
 def report_main(results):
     per_path = collections.OrderedDict()
-    for call, count, _ in results:
+    for call, count in results:
         per_path.setdefault(path_name(call), []).append(count)
     floor = min(per_path.get("floor (empty handler)", [1]))
     print("path\tinstructions/call\tratio to floor")
@@ -172,7 +112,7 @@ def family_of(call):
 def report_covering(results):
     """Per family and handler/operand kind: inputs, min, max and the input of the max."""
     groups = collections.OrderedDict()
-    for call, count, _ in results:
+    for call, count in results:
         detail = call.split(" |")[1].split()
         kinds = " ".join("f" if d.startswith("f") else ("i" if d.startswith("0") else d)
                          for d in detail if not d.startswith(("mr=", "control=", "enable")))

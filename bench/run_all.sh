@@ -13,6 +13,9 @@
 #   worst-<tree>.tsv   instructions per call over the covering sets
 #   fastpath-sweep.txt integer paths against the double path, all pairs
 #   tables.md          the tables of BENCHMARKS.md
+#   counts.tsv         every count of them, one a line (make bench copies it
+#                      to bench/counts.tsv, which make lint compares the
+#                      pages with)
 # --quick skips the covering sets and the sweep.
 set -euo pipefail
 build=$1 out=$2 quick=${3:-}
@@ -23,6 +26,8 @@ count="$here/count_instructions.py"
 qemu_arm=$(sed -n 's/^ZEK_EMULATOR_ARM=//p' "$here/../cmake/emulators.conf")
 
 native="$build/native-bench"
+# The counter of qemu's log, a program of this machine (zek-sim's counter too).
+export ZEK_COUNT_LOG="$native/measure/zek-count-log"
 # The directory, the emulator and the deliverable of a tree.
 tree_dir() { if [ "$1" = native ]; then echo "$native"; else echo "$build/$1"; fi; }
 emulator_of() { if [ "$1" = native ]; then echo qemu-x86_64; else echo "$qemu_arm"; fi; }
@@ -74,3 +79,4 @@ done
 
 "$native/bench/zek-fastpath-sweep" --threads "$(nproc)" > "$out/fastpath-sweep.txt"
 python3 "$here/tables.py" "$out" > "$out/tables.md"
+python3 "$here/counts.py" "$out" > "$out/counts.tsv"

@@ -3,6 +3,7 @@
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/emulators.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH ZEK_SOURCE_ROOT)
 
 # The host (host/): what every build of it compiles, and each binding's
@@ -15,9 +16,9 @@ set(ZEK_HOST_WINDOWS_LOADER_SOURCES loader_pe.cpp service_entry_i386.S)
 list(TRANSFORM ZEK_HOST_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/host/)
 list(TRANSFORM ZEK_HOST_LINUX_LOADER_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/host/)
 list(TRANSFORM ZEK_HOST_WINDOWS_LOADER_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/host/)
-# The emulator commands of the host's table of targets.
+# The emulator commands and the module files of the host's table of targets.
 set(ZEK_HOST_EMULATOR_DEFINITIONS ZEK_EMULATOR_ARM="${ZEK_EMULATOR_ARM}"
-  ZEK_EMULATOR_I386="${ZEK_EMULATOR_I386}")
+  ZEK_EMULATOR_I386="${ZEK_EMULATOR_I386}" ${ZEK_TARGET_DEFINITIONS})
 
 # The reference (reference/).
 set(ZEK_REFERENCE_SOURCES numeric.cpp instructions.cpp arithmetic.cpp scaling.cpp frame_model.cpp outcomes.cpp)

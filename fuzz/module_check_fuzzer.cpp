@@ -17,9 +17,9 @@ const std::vector<zekhost::ModuleExpectation> &Expectations()
 {
     static const std::vector<zekhost::ModuleExpectation> expectations = [] {
         std::vector<zekhost::ModuleExpectation> all;
-        for (const char *target : {"native", "arm-eabi4", "arm-eabi5", "windows"}) {
+        for (const zekhost::Target &target : zekhost::Targets()) {
             zekhost::ModuleExpectation expectation;
-            zekhost::ModuleExpectationFor(target, &expectation);
+            zekhost::ModuleExpectationFor(target.name, &expectation);
             all.push_back(expectation);
         }
         return all;
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const zekhost::ModuleExpectation &expectation : Expectations()) {
         std::string why;
         if (!zekhost::CheckModuleBytes(data, size, expectation, &why) ||
-            expectation.format != zekhost::ModuleFormat::Pe)
+            expectation.form.format != zekhost::ModuleFormat::Pe)
             continue;
         zekhost::PeImage image;
         std::vector<std::string> dlls;

@@ -40,10 +40,10 @@ bool LoadModule(const std::string &path, const Target &target, LoadedModule *mod
     // This host loads shared objects of its own machine only.
     ModuleExpectation expectation;
     const ModuleExpectation here = ThisMachineElf(target.name);
-    if (!ModuleExpectationFor(target.name, &expectation) || expectation.format != ModuleFormat::Elf ||
-        expectation.machine != here.machine || expectation.elfClass != here.elfClass) {
+    if (!ModuleExpectationFor(target.name, &expectation) || expectation.form.format != ModuleFormat::Elf ||
+        expectation.form.machine != here.form.machine || expectation.form.elfClass != here.form.elfClass) {
         *error = "this host cannot load modules for " + target.name + ": it loads " +
-                 ElfMachineName(here.machine) + " shared objects";
+                 ElfMachineName(here.form.machine) + " shared objects";
         return false;
     }
     std::vector<uint8_t> bytes;

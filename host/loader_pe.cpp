@@ -188,7 +188,7 @@ void *HostServiceLink()
 bool LoadModule(const std::string &path, const Target &target, LoadedModule *module, std::string *error)
 {
     ModuleExpectation expectation;
-    if (!ModuleExpectationFor(target.name, &expectation) || expectation.format != ModuleFormat::Pe) {
+    if (!ModuleExpectationFor(target.name, &expectation) || expectation.form.format != ModuleFormat::Pe) {
         *error = "this host cannot load modules for " + target.name + ": it loads Windows DLLs";
         return false;
     }

@@ -104,16 +104,16 @@ ModuleExpectation ThisMachineElf(const std::string &target)
 {
     ModuleExpectation expectation;
     expectation.target = target;
-    expectation.format = ModuleFormat::Elf;
-    expectation.elfClass = sizeof(void *) == 8 ? 64 : 32;
+    expectation.form.format = ModuleFormat::Elf;
+    expectation.form.elfClass = sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32;
 #if defined(__x86_64__)
-    expectation.machine = EM_X86_64;
+    expectation.form.machine = EM_X86_64;
 #elif defined(__i386__)
-    expectation.machine = EM_386;
+    expectation.form.machine = EM_386;
 #elif defined(__aarch64__)
-    expectation.machine = EM_AARCH64;
+    expectation.form.machine = EM_AARCH64;
 #elif defined(__arm__)
-    expectation.machine = EM_ARM;
+    expectation.form.machine = EM_ARM;
 #else
 #error "the ELF machine of this host is not known"
 #endif
@@ -126,10 +126,7 @@ bool ModuleExpectationFor(const std::string &target, ModuleExpectation *expectat
     if (known == nullptr)
         return false;
     expectation->target = target;
-    expectation->format = known->form.format;
-    expectation->elfClass = known->form.elfClass == ELFCLASS64 ? 64 : known->form.elfClass == ELFCLASS32 ? 32 : 0;
-    expectation->machine = known->form.machine;
-    expectation->eabiVersion = known->form.eabiVersion;
+    expectation->form = known->form;
     return true;
 }
 
@@ -178,7 +175,7 @@ bool CheckModuleBytes(const uint8_t *bytes, size_t size, const ModuleExpectation
                       std::string *why)
 {
     std::string reason;
-    const bool good = expectation.format == ModuleFormat::Pe ? CheckPe(bytes, size, &reason)
+    const bool good = expectation.form.format == ModuleFormat::Pe ? CheckPe(bytes, size, &reason)
                                                              : CheckElf(bytes, size, expectation, &reason);
     if (!good)
         *why = "not a module for " + expectation.target + ": " + reason;

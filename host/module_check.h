@@ -36,13 +36,11 @@ constexpr size_t kLargestModuleFile = 64u << 20;
 
 using ModuleFormat = ModuleFileForm::Format;
 
-// What a target's module file must be.  Every target is little-endian.
+// What a target's module file must be, with the target's name for
+// messages.  Every target is little-endian.
 struct ModuleExpectation {
-    std::string target;       // the target's name, for messages
-    ModuleFormat format = ModuleFormat::Elf;
-    int elfClass = 0;         // 32 or 64 (ELF)
-    uint16_t machine = 0;     // ELF e_machine, or the PE file header's machine
-    int eabiVersion = 0;      // the ARM EABI version needed; 0 for none
+    std::string target;
+    ModuleFileForm form{ModuleFormat::Elf, 0, 0, 0};
 };
 
 // The expectation of a target by its name, from the table of targets;

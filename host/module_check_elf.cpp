@@ -163,11 +163,11 @@ bool ElfCheck<Layout>::Header()
                     : header_.e_type == ET_REL ? "an object file, not a shared object"
                                                : "not a shared object (ELF type " +
                                                      std::to_string(header_.e_type) + ")");
-    if (expectation_.eabiVersion != 0) {
+    if (expectation_.form.eabiVersion != 0) {
         const int version = static_cast<int>(EF_ARM_EABI_VERSION(header_.e_flags) >> 24);
-        if (version != expectation_.eabiVersion)
+        if (version != expectation_.form.eabiVersion)
             return Fail("built for ARM EABI version " + std::to_string(version) + "; " + expectation_.target +
-                        " needs version " + std::to_string(expectation_.eabiVersion));
+                        " needs version " + std::to_string(expectation_.form.eabiVersion));
         if ((header_.e_flags & EF_ARM_ABI_FLOAT_HARD) != 0)
             return Fail("built for hard float; " + expectation_.target + " needs soft float");
     }
@@ -428,8 +428,8 @@ bool ElfCheck<Layout>::Symbols(uint64_t address, uint64_t count)
             (type != STT_FUNC && type != STT_OBJECT))
             continue;
         // An ARM function's address may carry the Thumb bit.
-        const uint64_t start = expectation_.machine == EM_ARM && type == STT_FUNC ? symbol.st_value & ~uint64_t{1}
-                                                                                    : symbol.st_value;
+        const uint64_t start =
+            expectation_.form.machine == EM_ARM && type == STT_FUNC ? symbol.st_value & ~uint64_t{1} : symbol.st_value;
         if (!InImage(start, type == STT_FUNC ? 1 : symbol.st_size, type == STT_FUNC))
             return Fail("symbol " + ShownName(reinterpret_cast<const char *>(bytes_ + strings_ + symbol.st_name)) +
                         " lies outside the loaded image");
@@ -492,8 +492,17 @@ template <class Layout>
 bool ElfCheck<Layout>::Versions(uint64_t symbolCount)
 {
     uint64_t address = 0, highest = 0, at = 0;
+    // Each step of a chain moves forward and stays in the loaded image, so no
+    // chain has more records than the image has bytes: the bound keeps a slip
+    // in a chain's end from turning into an endless loop.
+    const uint64_t image = loads_.back().p_vaddr + loads_.back().p_memsz - loads_.front().p_vaddr;
+    const auto endless = [&](uint64_t *steps, const char *what) {
+        return ++*steps > image && !Fail(std::string(what) + " that never end");
+    };
     if (Value(DT_VERDEF, &address)) {
-        for (;;) {
+        for (uint64_t steps = 0;;) {
+            if (endless(&steps, "version definitions"))
+                return false;
             if (!Table("version definitions", address, sizeof(Elf32_Verdef), &at))
                 return false;
             const Elf32_Verdef definition = Read<Elf32_Verdef>(at);
@@ -508,13 +517,17 @@ bool ElfCheck<Layout>::Versions(uint64_t symbolCount)
         }
     }
     if (Value(DT_VERNEED, &address)) {
-        for (;;) {
+        for (uint64_t steps = 0;;) {
+            if (endless(&steps, "needed versions"))
+                return false;
             if (!Table("needed versions", address, sizeof(Elf32_Verneed), &at))
                 return false;
             const Elf32_Verneed needed = Read<Elf32_Verneed>(at);
             if (!Name(needed.vn_file, "a library name"))
                 return false;
-            for (uint64_t auxAddress = address + needed.vn_aux;;) {
+            for (uint64_t auxAddress = address + needed.vn_aux, names = 0;;) {
+                if (endless(&names, "needed version names"))
+                    return false;
                 uint64_t aux = 0;
                 if (!Table("needed versions", auxAddress, sizeof(Elf32_Vernaux), &aux))
                     return false;
@@ -562,17 +575,18 @@ bool CheckElf(const uint8_t *bytes, size_t size, const ModuleExpectation &expect
                                              : "an unknown byte order";
         return false;
     }
-    const int bits = bytes[EI_CLASS] == ELFCLASS32 ? 32 : bytes[EI_CLASS] == ELFCLASS64 ? 64 : 0;
+    const auto bitsOf = [](int elfClass) { return elfClass == ELFCLASS32 ? 32 : elfClass == ELFCLASS64 ? 64 : 0; };
+    const int bits = bitsOf(bytes[EI_CLASS]);
     if (bits == 0) {
         *why = "an unknown ELF class";
         return false;
     }
     uint16_t machine;
     memcpy(&machine, bytes + 18, sizeof machine);
-    if (bits != expectation.elfClass || machine != expectation.machine) {
+    if (bytes[EI_CLASS] != expectation.form.elfClass || machine != expectation.form.machine) {
         *why = "built for " + ElfMachineName(machine) + " (" + std::to_string(bits) + "-bit); " +
-               expectation.target + " needs " + ElfMachineName(expectation.machine) + " (" +
-               std::to_string(expectation.elfClass) + "-bit)";
+               expectation.target + " needs " + ElfMachineName(expectation.form.machine) + " (" +
+               std::to_string(bitsOf(expectation.form.elfClass)) + "-bit)";
         return false;
     }
     if (bits == 32)

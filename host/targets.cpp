@@ -6,6 +6,10 @@
 #if !defined(ZEK_EMULATOR_ARM) || !defined(ZEK_EMULATOR_I386)
 #error "the build defines ZEK_EMULATOR_ARM and ZEK_EMULATOR_I386 (cmake/emulators.cmake)"
 #endif
+// The module files and tool directories come from cmake/targets.conf.
+#if !defined(ZEK_MODULE_FILE_ARM_EABI4) || !defined(ZEK_TOOLS_DIR_WINDOWS)
+#error "the build defines ZEK_MODULE_FILE_* and ZEK_TOOLS_DIR_* (cmake/targets.cmake)"
+#endif
 
 namespace zekhost {
 
@@ -26,13 +30,13 @@ const std::vector<Target> &Targets()
     static const std::vector<Target> targets = {
         // The development build's module, named so that nobody takes it for
         // a deliverable.
-        {"native", Binding::Linux, false, false, "tools/native/zek-native-x86_64.so", "native", "",
+        {"native", Binding::Linux, false, false, ZEK_MODULE_FILE_NATIVE, ZEK_TOOLS_DIR_NATIVE, "",
          {Format::Elf, kElfMachineX86_64, kElfClass64, 0}},
-        {"arm-eabi4", Binding::Linux, false, true, "libzek.so", "arm", ZEK_EMULATOR_ARM,
+        {"arm-eabi4", Binding::Linux, false, true, ZEK_MODULE_FILE_ARM_EABI4, ZEK_TOOLS_DIR_ARM_EABI4, ZEK_EMULATOR_ARM,
          {Format::Elf, kElfMachineArm, kElfClass32, 4}},
-        {"arm-eabi5", Binding::Linux, true, true, "zek.qrb.so", "arm", ZEK_EMULATOR_ARM,
+        {"arm-eabi5", Binding::Linux, true, true, ZEK_MODULE_FILE_ARM_EABI5, ZEK_TOOLS_DIR_ARM_EABI5, ZEK_EMULATOR_ARM,
          {Format::Elf, kElfMachineArm, kElfClass32, 5}},
-        {"windows", Binding::Windows, false, true, "zek.qrb", "windows", ZEK_EMULATOR_I386,
+        {"windows", Binding::Windows, false, true, ZEK_MODULE_FILE_WINDOWS, ZEK_TOOLS_DIR_WINDOWS, ZEK_EMULATOR_I386,
          {Format::Pe, kPeMachineI386, 0, 0}},
     };
     return targets;

@@ -29,6 +29,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -206,7 +207,16 @@ int main(int argc, char **argv)
         int calls = 1;
         if (argc >= next + 3 && strcmp(argv[next + 1], "--calls") == 0)
             calls = atoi(argv[next + 2]);
-        RunPaths(&paths, peer, PeerPaths(peer, zekpaths::MainPaths(paths.host)), calls, true);
+        // Every row of the module's table has a main path, or its counts
+        // and its trace would be missing unnoticed.
+        const std::vector<Path> main = zekpaths::MainPaths(paths.host);
+        for (const zekhost::TableRow &row : paths.host.Rows()) {
+            if (std::none_of(main.begin(), main.end(), [&](const Path &p) { return p.mnemonic == row.mnemonic; })) {
+                fprintf(stderr, "table row %s has no main path (measure/main_paths.cpp)\n", row.mnemonic.c_str());
+                return 1;
+            }
+        }
+        RunPaths(&paths, peer, PeerPaths(peer, main), calls, true);
         Finish();
     }
     if (mode == "--covering" && argc >= next + 2) {

@@ -44,12 +44,12 @@ softfloat='^__aeabi_([df]|c[df]|u?[il]2[df])|^__[a-z]+[sd]f[0-9]$|^__fix(uns)?[s
 
 # Runs the driver in MODE under the trace; prints "calls N" and then one
 # "SYMBOL" line per distinct executed routine, "soft SYMBOL" for double ones.
+# The log runs to gigabytes: it goes through a named pipe to the reader as
+# qemu writes it, never to the disk, where a full or slow disk would cut it
+# short; qemu's exit status and the reader's are both checked.
 trace() {
-    local log="$work/log"
-    "${qemu[@]}" -singlestep -d exec,nochain -dfilter "$low..$(printf '%#x' $((high - 1)))" \
-        -D "$log" "$driver" "$module" "$floor" "$target" "$@" > "$work/plan"
-    grep -c '^call ' "$work/plan" | sed 's/^/planned /'
-    echo "singles $(grep -c '^call integer-single#' "$work/plan" || true)"
+    local log="$work/log" reader status=0
+    rm -f "$log" && mkfifo "$log"
     # Addresses executed from the first handler entry on (before it the module
     # only answered the host's commands).
     awk -v entries="$work/entries" "$hex"'
@@ -65,7 +65,20 @@ trace() {
         END {
             print "calls", calls + 0
             for (pc in seen) printf "pc %d\n", pc
-        }' "$log" > "$work/pcs"
+        }' "$log" > "$work/pcs" &
+    reader=$!
+    "${qemu[@]}" -singlestep -d exec,nochain -dfilter "$low..$(printf '%#x' $((high - 1)))" \
+        -D "$log" "$driver" "$module" "$floor" "$target" "$@" > "$work/plan" || status=$?
+    if [ $status -ne 0 ]; then
+        # The reader may still wait for a writer to open the pipe.
+        kill "$reader" 2> /dev/null || true
+        wait "$reader" || true
+        echo "FAIL: the traced driver ($*) exited with status $status" >&2
+        exit 1
+    fi
+    wait "$reader" || { echo "FAIL: reading the trace of the driver ($*) failed" >&2; exit 1; }
+    grep -c '^call ' "$work/plan" | sed 's/^/planned /'
+    echo "singles $(grep -c '^call integer-single#' "$work/plan" || true)"
     grep '^calls ' "$work/pcs"
     # Attribute each address to the routine it lies in.
     awk -v base="$low" -v pattern="$softfloat" "$hex"'

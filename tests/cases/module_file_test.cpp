@@ -41,9 +41,7 @@ ModuleExpectation X86_64()
 {
     ModuleExpectation expectation;
     expectation.target = "native";
-    expectation.format = ModuleFormat::Elf;
-    expectation.elfClass = 64;
-    expectation.machine = EM_X86_64;
+    expectation.form = {ModuleFormat::Elf, EM_X86_64, ELFCLASS64, 0};
     return expectation;
 }
 

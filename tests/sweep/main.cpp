@@ -164,6 +164,17 @@ int main(int argc, char **argv)
         totalFailures += tally.failures;
     }
     const double seconds = SecondsSince(start);
+    // Every row of the table is swept: a row no family calls fails the
+    // whole sweep (without --only, which leaves families out on purpose).
+    for (int row = 0; row < zekref::kInstructionCount && options.only.empty() && !options.count; ++row) {
+        uint64_t calls = 0;
+        for (const ModuleCopy *copy : copies)
+            calls += CallsOfRow(copy, row);
+        if (calls == 0) {
+            printf("  no family called table row %d (%s): it is not swept\n", row, zekref::kMnemonics[row]);
+            ++totalFailures;
+        }
+    }
     for (ModuleCopy *copy : copies) {
         if (MessagesSent(copy) != 0) {
             printf("  the module sent %zu messages during the sweep\n", MessagesSent(copy));

@@ -9,6 +9,7 @@ using zekhost::ModuleHost;
 struct ModuleCopy {
     std::unique_ptr<ModuleHost> host;
     void *handlers[zekref::kInstructionCount] = {};
+    uint64_t calls[zekref::kInstructionCount] = {};
 };
 
 namespace {
@@ -73,7 +74,13 @@ uint16_t *StatusBlock(ModuleCopy *copy)
 
 int32_t CallHandler(ModuleCopy *copy, int row, int32_t enable, int32_t operandCount, Operand *operands)
 {
+    ++copy->calls[row];
     return copy->host->CallHandlerDirect(copy->handlers[row], enable, operandCount, operands);
+}
+
+uint64_t CallsOfRow(const ModuleCopy *copy, int row)
+{
+    return copy->calls[row];
 }
 
 size_t MessagesSent(const ModuleCopy *copy)

@@ -36,4 +36,7 @@ int32_t CallHandler(ModuleCopy *copy, int row, int32_t enable, int32_t operandCo
 size_t MessagesSent(const ModuleCopy *copy);
 size_t UnexpectedServiceCalls(const ModuleCopy *copy);
 
+// The calls of table row `row`'s handler this copy made.
+uint64_t CallsOfRow(const ModuleCopy *copy, int row);
+
 #endif

@@ -141,7 +141,7 @@ bool Parser::ControlField(const Token &token, const Declaration &d, const std::s
     static const struct {
         const char *name;
         int element;
-    } kFields[] = {{"status", kControlStatus}, {"length", kControlLength}, {"position", kControlPosition}};
+    } kFields[] = {{"status", kControlStatusWord}, {"length", kControlLengthWord}, {"position", kControlPositionWord}};
     for (const auto &f : kFields) {
         if (field == f.name) {
             ref->element = f.element;
@@ -149,9 +149,9 @@ bool Parser::ControlField(const Token &token, const Declaration &d, const std::s
             return true;
         }
     }
-    for (const ControlBit &bit : kControlBits) {
+    for (const ControlStatusBit &bit : kControlStatusBits) {
         if (field == bit.name) {
-            ref->element = kControlStatus;
+            ref->element = kControlStatusWord;
             ref->bit = bit.number;
             return true;
         }

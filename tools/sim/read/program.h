@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "src/interface/host_interface.h"
+
 namespace zeksim {
 
 // Where user data may lie in the host's controller data area.  The top
@@ -40,16 +42,6 @@ struct Declaration {
 
 // Status items of the math status block that a program may set or test.
 enum class StatusItem { None, Flags, OverflowSelect, MathRegister, Fault };
-
-// Fields of a control element.
-enum ControlField { kControlStatus = 0, kControlLength = 1, kControlPosition = 2 };
-
-// The bits of a control element's status word that a program names.
-struct ControlBit {
-    const char *name;
-    int number;
-};
-inline constexpr ControlBit kControlBits[] = {{"enable", 15}, {"done", 13}, {"error", 11}, {"found", 8}};
 
 // A reference to controller data: a whole declaration, one word of it (a
 // file element or a control field), or one bit of such a word; or a status

@@ -82,7 +82,7 @@ Simulator::CallSnapshot Simulator::Snapshot(int index, bool enable, const std::v
     snapshot.destIsSingle = program_.data[static_cast<size_t>(dest.decl)].kind == DataKind::Single;
     snapshot.destBits = host_.Bits32(snapshot.destOffset);
     // What the instruction sees once it has cleared the four flags.
-    snapshot.status = {static_cast<uint16_t>(host_.StatusWord(kStatusFlagsWord) & 0xFFF0),
+    snapshot.status = {static_cast<uint16_t>(host_.StatusWord(kStatusFlagsWord) & ~kArithmeticFlags),
                        host_.StatusWord(kStatusSelectWord), host_.StatusWord(kStatusMathLowWord),
                        host_.StatusWord(kStatusMathHighWord), host_.StatusWord(kStatusFaultWord)};
     return snapshot;

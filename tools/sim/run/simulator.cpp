@@ -20,7 +20,7 @@ constexpr uint32_t kGuardBytes = 512;
 std::string StatusBits(uint16_t status)
 {
     std::string text;
-    for (const ControlBit &bit : kControlBits) {
+    for (const ControlStatusBit &bit : kControlStatusBits) {
         if (!(status & (1u << bit.number)))
             continue;
         if (!text.empty())
