@@ -298,6 +298,27 @@ Case MakeCase(int op, uint64_t index)
         return {RoundingValue(r), 0};
     if (op == kWidenedSum) {
         const uint64_t a = ScaleOperand(r, -1);
+        if (r.Below(8) == 0) {
+            // The same value or its negative in the other form (a word and
+            // a single), or nearly: exact and near cancellations.
+            // Made from the parts alone, the same on every build.
+            const FiniteOperand f = FiniteOf(a);
+            const bool negative = f.negative != (r.Below(2) != 0);
+            const int32_t step = static_cast<int32_t>(r.Below(3)) - 1;
+            if ((a >> 32) != 0) {
+                // A single as a word, where it is a whole number below 2^15.
+                if (f.significand == 0 || f.exponent < -23 || f.exponent > 0 ||
+                    (f.significand & ((1u << -f.exponent) - 1u)) != 0 || (f.significand >> -f.exponent) > 32767u)
+                    return {a, ScaleOperand(r, -1)};
+                const int32_t magnitude = static_cast<int32_t>(f.significand >> -f.exponent);
+                return {a, static_cast<uint16_t>((negative ? -magnitude : magnitude) + step)};
+            }
+            // A word as a single.
+            const uint32_t bits = SingleBitsFromInteger(negative ? -static_cast<int32_t>(f.significand)
+                                                                 : static_cast<int32_t>(f.significand));
+            const uint32_t near = bits + static_cast<uint32_t>(step);
+            return {a, uint64_t{1} << 32 | ((near >> 23 & 0xFFu) == 0xFFu ? bits : near)};
+        }
         return {a, ScaleOperand(r, FieldNear(r, a, 45))};
     }
     if (op == kExactSum || op == kExactSingle) {

@@ -69,8 +69,8 @@ static inline bool SumOfWidened(FiniteOperand a, FiniteOperand b, double *sum)
                 return false;
             const uint64_t exact = ExactSumOfSignificands(static_cast<uint64_t>(a.significand) << apart, b.significand,
                                                           a.negative != b.negative, &turned);
-            // Not zero: the aligned a' has bits above b''s.
-            *sum = DoubleOfExactSum(negative != turned, exponent, exact);
+            // (Zero where a word cancels a single of the same value.)
+            *sum = exact == 0 ? 0.0 : DoubleOfExactSum(negative != turned, exponent, exact);
             return true;
         }
         exact32 = static_cast<uint32_t>(ExactSumOfSignificands(a.significand << apart, b.significand,
