@@ -231,7 +231,10 @@ uint64_t RoundingValue(Random &r)
         memcpy(&bits, &v, 8);
         return (bits + static_cast<uint64_t>(static_cast<int64_t>(r.Below(7)) - 3)) | sign;
     }
-    case 1: return Double(0, 1023 - 60 + r.Below(100), Fraction(r)) | sign;
+    case 1: {
+        const uint32_t field = 1023 - 60 + r.Below(100);
+        return Double(0, field, Fraction(r)) | sign;
+    }
     case 2: {
         static const uint64_t kValues[] = {0x3FDFFFFFFFFFFFFFull, 0x3FE0000000000000ull, 0x3FDFFFFFFFFFFFFEull,
                                            0x41DFFFFFFFC00000ull, 0x41DFFFFFFFE00000ull, 0x41DFFFFFFFFFFFFFull,
@@ -329,7 +332,9 @@ Case MakeCase(int op, uint64_t index)
         uint64_t s = ScaleOperand(r, -1);
         if (FiniteOf(s).significand == 0)
             s = 1;
-        return {Double(r.Below(2), 1023 - 278 + r.Below(557), Fraction(r)), s};
+        const uint64_t sign = r.Below(2);
+        const uint32_t field = 1023 - 278 + r.Below(557);
+        return {Double(sign, field, Fraction(r)), s};
     }
     switch (FamilyOf(index)) {
     case 12: return Tie(op, r);
