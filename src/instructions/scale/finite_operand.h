@@ -50,8 +50,8 @@ static inline double WidenedOfFinite(FiniteOperand operand)
     const int shift = __builtin_clz(operand.significand); // the leading one to bit 31
     const uint64_t normal = static_cast<uint64_t>(operand.significand << shift) << 21; // and to bit 52
     // The leading one adds one to the exponent field, hence 1022.
-    const uint64_t field = static_cast<uint64_t>(operand.exponent + 31 - shift + 1022);
-    return DoubleFromBits(sign | ((field << 52) + normal));
+    const int32_t field = operand.exponent + 31 - shift + 1022;
+    return DoubleFromBits(sign | ((static_cast<uint64_t>(field) << 52) + normal));
 }
 
 // A double from its high and low 32-bit words.

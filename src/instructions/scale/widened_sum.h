@@ -33,8 +33,8 @@ static inline double DoubleOfExactSum(bool negative, int32_t exponent, uint64_t 
     if (rest > 0x400u || (rest == 0x400u && (kept & 1u) != 0))
         kept += 1; // a carry to 2^53 moves into the exponent field
     // The leading one at bit 52 adds one to the field, hence 1022.
-    const uint64_t field = static_cast<uint64_t>(exponent + 63 - shift + 1022);
-    return DoubleFromBits((negative ? kDoubleSignBit : 0u) | ((field << 52) + kept));
+    const int32_t field = exponent + 63 - shift + 1022;
+    return DoubleFromBits((negative ? kDoubleSignBit : 0u) | ((static_cast<uint64_t>(field) << 52) + kept));
 }
 
 // The double a + b rounds to, for finite operands (FiniteOperand: at most
