@@ -24,7 +24,7 @@ MODULE_arm-eabi4 := $(ZEK_MODULE_FILE_arm-eabi4)
 MODULE_arm-eabi5 := $(ZEK_MODULE_FILE_arm-eabi5)
 MODULE_windows := $(ZEK_MODULE_FILE_windows)
 
-.PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test \
+.PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test scp-apart33 \
   module-corpus report-test release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
   identity identity-sample lint softfloat-verify bench bench-quick bench-build clean
 
@@ -87,7 +87,7 @@ demo: dist
 # presets), then TEST_PARTS in this order: the checks below, the release's
 # check, and the sample forms of the verification section's targets.
 TEST_PRESETS := $(HOST_TREES)
-TEST_PARTS := reproducible release-check no-build-paths sim-test module-corpus report-test \
+TEST_PARTS := reproducible release-check no-build-paths sim-test scp-apart33 module-corpus report-test \
   sweep-sample sweep-sanitize fuzz-regress identity-sample lint
 
 test: build test-sanitize
@@ -128,6 +128,18 @@ sim-test: dist
 	  $(addprefix --target ,$(SIM_TARGETS)) examples/ | tee $(BUILD)/sim-test.txt
 	@python3 tests/sim/check_junit.py $(BUILD)/sim-test-junit.xml $(BUILD)/sim-test.txt
 	@python3 tests/sim/acceptance_table.py
+
+# 300 SCP rungs whose ScaleMax lies 33 binary places below ScaleMin, where
+# the toolchain's double subtraction once went wrong on ARM: every
+# deliverable stores each Output as the double steps give it (the program's
+# expectations, worked out in Python), and all four agree.  The program is
+# the generator's output, checked in.
+scp-apart33: dist
+	@echo "== tests: 300 SCP rungs 33 binary places apart on every deliverable (zek-sim --compare)"
+	@python3 tests/softfloat/scp_apart33_program.py | diff - tests/softfloat/scp_apart33.sim
+	@$(ZEK_SIM) --compare tests/softfloat/scp_apart33.sim > $(BUILD)/scp-apart33.txt \
+	  || { tail -20 $(BUILD)/scp-apart33.txt; exit 1; }
+	@echo "1 passed, 0 failed"
 
 # Bad module files (cut, damaged, another target's, no file at all) through
 # zek-sim and zek-demo on every target, and zek-pe-info: each refused with a

@@ -185,8 +185,9 @@ uint64_t Sum(uint64_t a, uint64_t b)
 
 uint64_t Difference(uint64_t a, uint64_t b)
 {
-    // A NaN keeps its sign: only numbers are negated.
-    return SumOf(a, IsNaN(b) ? b : b ^ kSign);
+    // A NaN keeps its sign: only numbers are negated.  The sum's body once,
+    // reached by a tail call (one branch more than a second copy inline).
+    return Sum(a, IsNaN(b) ? b : b ^ kSign);
 }
 
 uint64_t Product(uint64_t a, uint64_t b)

@@ -4,12 +4,16 @@
 
 #include "src/instructions/double_quotient.h"
 #include "src/instructions/number_forms.h"
+#include "src/instructions/scale/finite_product.h"
+#include "src/instructions/scale/round_to_word.h"
+#include "src/instructions/scale/widened_sum.h"
 #include "src/instructions/soft_double.h"
 
 namespace softfloat {
 namespace {
 
-const char *const kNames[kOpCount] = {"add", "sub", "mul", "div", "widen", "narrow", "integer"};
+const char *const kNames[kOpCount] = {"add",    "sub",  "mul",  "div",     "widen", "narrow",
+                                      "integer", "round", "wsum", "xsum", "xsingle", "fprod"};
 
 uint64_t Mix(uint64_t x)
 {
@@ -165,6 +169,84 @@ Case Tie(int op, Random &r)
     return {Double(signA, fieldA, fa), Double(signB, fieldB, fb)};
 }
 
+// An operand of the scaling instructions: bit 32 set for a finite single
+// (normal, subnormal or zero) in the low 32 bits, else a 16-bit word.  The
+// single's exponent field near `field` (an 8-bit field) where given.
+uint64_t ScaleOperand(Random &r, int32_t field)
+{
+    if (r.Below(4) == 0)
+        return r.Below(8) == 0 ? 0u : (r.Next() >> 48);
+    const uint32_t fraction = static_cast<uint32_t>(Fraction(r) >> 29);
+    int32_t f = field < 0 ? static_cast<int32_t>(r.Below(255)) : field;
+    f = f < 0 ? 0 : f > 254 ? 254 : f;
+    if (r.Below(32) == 0)
+        f = 0; // subnormals and zeros
+    return uint64_t{1} << 32 | static_cast<uint64_t>(r.Below(2)) << 31 | static_cast<uint64_t>(f) << 23 | fraction;
+}
+
+// The operand field of a word's leading bit, for aiming a single near it.
+int32_t FieldNear(Random &r, uint64_t operand, int32_t spread)
+{
+    const int32_t base = (operand >> 32) != 0 ? static_cast<int32_t>(operand >> 23 & 0xFFu) : 127 + 8;
+    return base + static_cast<int32_t>(r.Below(2 * spread + 1)) - spread;
+}
+
+FiniteOperand FiniteOf(uint64_t operand)
+{
+    Operand record{static_cast<uint32_t>(operand), nullptr, static_cast<uint32_t>(operand >> 32)};
+    FiniteOperand finite{};
+    ReadFiniteOperand(&record, &finite);
+    return finite;
+}
+
+double WidenedOf(uint64_t operand)
+{
+    Operand record{static_cast<uint32_t>(operand), nullptr, static_cast<uint32_t>(operand >> 32)};
+    return WidenedOperand(&record);
+}
+
+// A normal double whose last bit lies near the operand's (the cases where
+// ExactSumWithWidened applies), or anywhere.
+uint64_t DoubleNear(Random &r, uint64_t operand)
+{
+    const FiniteOperand w = FiniteOf(operand);
+    int32_t field = static_cast<int32_t>(1075 + w.exponent) + static_cast<int32_t>(r.Below(56)) - 45;
+    if (r.Below(8) == 0)
+        field = static_cast<int32_t>(1 + r.Below(1998));
+    field = field < 1 ? 1 : field > 1998 ? 1998 : field;
+    const uint64_t sign = r.Below(2);
+    return Double(sign, static_cast<uint32_t>(field), Fraction(r));
+}
+
+// A value for RoundToWord: near halves, near the 32-bit limits, anywhere.
+uint64_t RoundingValue(Random &r)
+{
+    const uint64_t sign = uint64_t{r.Below(2)} << 63;
+    switch (r.Below(5)) {
+    case 0: { // n + 1/2 give or take a few units, n below 2^31 (and beyond)
+        const uint32_t top = 1 + r.Below(33);
+        const uint64_t n = (r.Next() >> (64 - top));
+        double v = static_cast<double>(n) + 0.5;
+        uint64_t bits;
+        memcpy(&bits, &v, 8);
+        return (bits + static_cast<uint64_t>(static_cast<int64_t>(r.Below(7)) - 3)) | sign;
+    }
+    case 1: {
+        const uint32_t field = 1023 - 60 + r.Below(100);
+        return Double(0, field, Fraction(r)) | sign;
+    }
+    case 2: {
+        static const uint64_t kValues[] = {0x3FDFFFFFFFFFFFFFull, 0x3FE0000000000000ull, 0x3FDFFFFFFFFFFFFEull,
+                                           0x41DFFFFFFFC00000ull, 0x41DFFFFFFFE00000ull, 0x41DFFFFFFFFFFFFFull,
+                                           0x41E0000000000000ull, 0x41E0000000100000ull, 0x7FF0000000000000ull,
+                                           0x7FF8000000000000ull, 0x0000000000000001ull, 0};
+        return kValues[r.Below(sizeof kValues / sizeof kValues[0])] | sign;
+    }
+    case 3: return Special(r);
+    default: return r.Next();
+    }
+}
+
 } // namespace
 
 const char *OpName(int op)
@@ -215,6 +297,45 @@ Case MakeCase(int op, uint64_t index)
             return {Special(r), 0};
         return {Double(r.Below(2), field, fraction), 0};
     }
+    if (op == kRound)
+        return {RoundingValue(r), 0};
+    if (op == kWidenedSum) {
+        const uint64_t a = ScaleOperand(r, -1);
+        if (r.Below(8) == 0) {
+            // The same value or its negative in the other form (a word and
+            // a single), or nearly: exact and near cancellations.
+            // Made from the parts alone, the same on every build.
+            const FiniteOperand f = FiniteOf(a);
+            const bool negative = f.negative != (r.Below(2) != 0);
+            const int32_t step = static_cast<int32_t>(r.Below(3)) - 1;
+            if ((a >> 32) != 0) {
+                // A single as a word, where it is a whole number below 2^15.
+                if (f.significand == 0 || f.exponent < -23 || f.exponent > 0 ||
+                    (f.significand & ((1u << -f.exponent) - 1u)) != 0 || (f.significand >> -f.exponent) > 32767u)
+                    return {a, ScaleOperand(r, -1)};
+                const int32_t magnitude = static_cast<int32_t>(f.significand >> -f.exponent);
+                return {a, static_cast<uint16_t>((negative ? -magnitude : magnitude) + step)};
+            }
+            // A word as a single.
+            const uint32_t bits = SingleBitsFromInteger(negative ? -static_cast<int32_t>(f.significand)
+                                                                 : static_cast<int32_t>(f.significand));
+            const uint32_t near = bits + static_cast<uint32_t>(step);
+            return {a, uint64_t{1} << 32 | ((near >> 23 & 0xFFu) == 0xFFu ? bits : near)};
+        }
+        return {a, ScaleOperand(r, FieldNear(r, a, 45))};
+    }
+    if (op == kExactSum || op == kExactSingle) {
+        const uint64_t w = ScaleOperand(r, -1);
+        return {DoubleNear(r, w), w};
+    }
+    if (op == kFiniteProduct) {
+        uint64_t s = ScaleOperand(r, -1);
+        if (FiniteOf(s).significand == 0)
+            s = 1;
+        const uint64_t sign = r.Below(2);
+        const uint32_t field = 1023 - 278 + r.Below(557);
+        return {Double(sign, field, Fraction(r)), s};
+    }
     switch (FamilyOf(index)) {
     case 12: return Tie(op, r);
     case 13: return {Drawn(r, r.Below(3)), Drawn(r, Field(r))};
@@ -242,6 +363,23 @@ uint64_t OwnResult(int op, Case c)
     case kWiden: return soft_double::OfSingle(static_cast<uint32_t>(c.a));
     case kNarrow: return SingleBitsNearest(DoubleFromBits(c.a));
     case kInteger: return soft_double::OfInteger(static_cast<int32_t>(static_cast<uint32_t>(c.a)));
+    case kRound: return RoundToWord(DoubleFromBits(c.a));
+    case kWidenedSum: {
+        double sum;
+        if (!SumOfWidened(FiniteOf(c.a), FiniteOf(c.b), &sum))
+            sum = DoubleSum(WidenedOf(c.a), WidenedOf(c.b));
+        return BitsFromDouble(sum);
+    }
+    case kExactSum:
+    case kExactSingle: {
+        ExactSum sum;
+        if (!ExactSumWithWidened(DoubleFromBits(c.a), FiniteOf(c.b), &sum)) {
+            const double general = DoubleSum(DoubleFromBits(c.a), WidenedOf(c.b));
+            return op == kExactSum ? BitsFromDouble(general) : SingleBitsNearest(general);
+        }
+        return op == kExactSum ? BitsFromDouble(DoubleOfSum(sum)) : SingleOfSum(sum);
+    }
+    case kFiniteProduct: return BitsFromDouble(ProductWithFinite(DoubleFromBits(c.a), FiniteOf(c.b)));
     default: return 0;
     }
 }

@@ -9,7 +9,17 @@
 
 namespace softfloat {
 
-enum Op { kAdd, kSub, kMul, kDiv, kWiden, kNarrow, kInteger, kOpCount };
+enum Op { kAdd, kSub, kMul, kDiv, kWiden, kNarrow, kInteger, kRound, kWidenedSum, kExactSum, kExactSingle, kFiniteProduct, kOpCount };
+
+// The specialised steps of the scaling instructions (src/instructions/scale):
+//   round   RoundToWord(a): the low 16 bits of truncating a +- 0.5
+//   wsum    a + b for two operands, each a word or a finite single
+//           (bit 32 of a case's operand: a single), SumOfWidened
+//   xsum    a + b for a double a and an operand b, ExactSumWithWidened
+//   xsingle the same rounded on to single, SingleOfSum
+//   fprod   a x b for a double a and a nonzero operand b, ProductWithFinite
+// Each falls back to the general operation where the specialisation
+// declines, as the instructions do; the cases are drawn where it applies.
 
 const char *OpName(int op);
 int OpByName(const char *name); // -1 when unknown

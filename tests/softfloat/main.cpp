@@ -11,6 +11,7 @@
 //       (under the ARM emulator, where no floating-point result is trusted)
 // A case is made from its index alone (cases.h), so each build makes the
 // same ones.  Every line of output ends in a count of passed and failed.
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -45,6 +46,27 @@ double Value(uint64_t b)
     return d;
 }
 
+uint32_t Narrow(double a)
+{
+    if (a != a)
+        return 0x7FC00000u; // the module's one NaN
+    const float f = static_cast<float>(a);
+    uint32_t s;
+    memcpy(&s, &f, 4);
+    return s;
+}
+
+// An operand of the scaling instructions (cases.h) as the double it widens to.
+double OperandValue(uint64_t operand)
+{
+    if ((operand >> 32) == 0)
+        return static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(operand)));
+    float f;
+    const uint32_t s = static_cast<uint32_t>(operand);
+    memcpy(&f, &s, 4);
+    return static_cast<double>(f);
+}
+
 // The processor's result (x86-64: SSE2).
 uint64_t HardwareResult(int op, Case c)
 {
@@ -61,15 +83,27 @@ uint64_t HardwareResult(int op, Case c)
         memcpy(&f, &s, 4);
         return Bits(static_cast<double>(f));
     }
-    case kNarrow: {
-        if (a != a)
-            return 0x7FC00000u; // the module's one NaN
-        const float f = static_cast<float>(a);
-        uint32_t s;
-        memcpy(&s, &f, 4);
-        return s;
-    }
+    case kNarrow: return Narrow(a);
     case kInteger: return Bits(static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(c.a))));
+    case kRound: {
+        // The word steps: the half added (subtracted below zero), the sum
+        // truncated into 32 bits (NaN 0, beyond the range the limit).
+        const double s = a < 0.0 ? a - 0.5 : a + 0.5;
+        int32_t whole;
+        if (s != s)
+            whole = 0;
+        else if (s >= 2147483648.0)
+            whole = INT32_MAX;
+        else if (s <= -2147483648.0)
+            whole = INT32_MIN;
+        else
+            whole = static_cast<int32_t>(s);
+        return static_cast<uint32_t>(whole) & 0xFFFFu;
+    }
+    case kWidenedSum: return Bits(OperandValue(c.a) + OperandValue(c.b));
+    case kExactSum: return Bits(a + OperandValue(c.b));
+    case kExactSingle: return Narrow(a + OperandValue(c.b));
+    case kFiniteProduct: return Bits(a * OperandValue(c.b));
     default: return 0;
     }
 }

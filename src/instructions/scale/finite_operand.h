@@ -39,6 +39,21 @@ static inline bool ReadFiniteOperand(const Operand *operand, FiniteOperand *out)
     return true;
 }
 
+// The operand widened to double, from its parts: exact (at most 24
+// significant bits, exponents well inside the double's range); a zero keeps
+// its sign, as a single's -0.0 widens to -0.0.
+static inline double WidenedOfFinite(FiniteOperand operand)
+{
+    const uint64_t sign = operand.negative ? kDoubleSignBit : 0u;
+    if (operand.significand == 0)
+        return DoubleFromBits(sign);
+    const int shift = __builtin_clz(operand.significand); // the leading one to bit 31
+    const uint64_t normal = static_cast<uint64_t>(operand.significand << shift) << 21; // and to bit 52
+    // The leading one adds one to the exponent field, hence 1022.
+    const int32_t field = operand.exponent + 31 - shift + 1022;
+    return DoubleFromBits(sign | ((static_cast<uint64_t>(field) << 52) + normal));
+}
+
 // A double from its high and low 32-bit words.
 static inline double DoubleFromWords(uint32_t high, uint32_t low)
 {

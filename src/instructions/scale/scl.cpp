@@ -17,6 +17,7 @@
 #include "scaled_product.h"
 #include "round_to_word.h"
 #include "single_of_fraction.h"
+#include "widened_sum.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     // Three separately rounded double operations in this order; a divide,
     // not a multiply by one ten-thousandth, decides where halves fall.  For
     // finite Source and Rate the first two are done in integers.
-    FiniteOperand source, rate;
+    // The sum from the significands where its operands fit (widened_sum.h).
+    FiniteOperand source, rate, offset;
     double scaled;
     if (ReadFiniteOperand(&operands[SclOperands::kSource], &source) &&
         ReadFiniteOperand(&operands[SclOperands::kRate], &rate)) {
@@ -84,9 +86,19 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
             DoubleProduct(OperandNumber(&operands[SclOperands::kSource]), OperandNumber(&operands[SclOperands::kRate]));
         scaled = QuotientOfDoubles(product, 10000.0);
     }
-    const double result = DoubleSum(scaled, WidenedOperand(&operands[SclOperands::kOffset]));
-
     const Operand *dest = &operands[SclOperands::kDest];
+    double result;
+    ExactSum sum;
+    if (ReadFiniteOperand(&operands[SclOperands::kOffset], &offset) && ExactSumWithWidened(scaled, offset, &sum)) {
+        if (OperandIsFloat(dest)) {
+            StoreSingleBits(dest, SingleOfSum(sum));
+            return;
+        }
+        result = DoubleOfSum(sum);
+    } else {
+        result = DoubleSum(scaled, WidenedOperand(&operands[SclOperands::kOffset]));
+    }
+
     if (OperandIsFloat(dest))
         StoreSingle(dest, result);
     else

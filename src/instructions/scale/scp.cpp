@@ -14,8 +14,10 @@
 #include "../number_forms.h"
 #include "../double_quotient.h"
 #include "finite_operand.h"
+#include "finite_product.h"
 #include "round_to_word.h"
 #include "single_of_fraction.h"
+#include "widened_sum.h"
 
 namespace {
 
@@ -152,13 +154,75 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
     return true;
 }
 
+// a - b for finite operands: from the significands (widened_sum.h) unless
+// they lie too far apart.
+[[gnu::always_inline]] inline double DifferenceOfFinite(FiniteOperand a, FiniteOperand b)
+{
+    double difference;
+    if (!SumOfWidened(a, Negated(b), &difference))
+        difference = DoubleDifference(WidenedOfFinite(a), WidenedOfFinite(b));
+    return difference;
+}
+
+// MapOntoScale for five finite operands, the same operations with what their
+// forms allow (each gives the bits of the step it replaces):
+// - the differences of two operands from their significands;
+// - width and span are finite (below 2^129) and, width not zero, k lies
+//   between 2^-278 and 2^278: finite, normal, and k x ScaleMin (2^-149 ..
+//   2^128) a normal double, from ScaleMin's significand (finite_product.h);
+// - ScaleMin a zero: k x ScaleMin is a zero of sign k's xor ScaleMin's, and
+//   base = InputMin minus it is InputMin where that is not a zero, else a
+//   zero that is negative only when InputMin is -0 and the product +0 (IEEE
+//   subtraction of zeros); so base is an operand, and Input - base a
+//   difference of operands;
+// - InputMin a zero and the product not: base = 0 - product is -product;
+// - otherwise base = InputMin + (-product) and offset = Input + (-base) from
+//   the significands where they fit (widened_sum.h; a zero base takes the
+//   general way, an exact cancellation is +0 either way).
+double MapFiniteOntoScale(FiniteOperand input, FiniteOperand inputMin, FiniteOperand inputMax,
+                          FiniteOperand scaleMin, FiniteOperand scaleMax)
+{
+    const double width = DifferenceOfFinite(scaleMax, scaleMin);
+    if (DoubleIsZero(width))
+        return WidenedOfFinite(scaleMin);
+    const double k = QuotientOfDoubles(DifferenceOfFinite(inputMax, inputMin), width);
+    if (DoubleIsZero(k))
+        return WidenedOfFinite(scaleMin);
+    double offset;
+    if (scaleMin.significand == 0) {
+        FiniteOperand base = inputMin;
+        if (inputMin.significand == 0)
+            base.negative = inputMin.negative && DoubleIsNegative(k) == scaleMin.negative;
+        offset = DifferenceOfFinite(input, base);
+    } else {
+        const double product = ProductWithFinite(k, scaleMin);
+        const double negatedProduct = DoubleFromBits(BitsFromDouble(product) ^ kDoubleSignBit);
+        double base = negatedProduct;
+        if (inputMin.significand != 0 && !SumWithWidened(negatedProduct, inputMin, &base))
+            base = DoubleDifference(WidenedOfFinite(inputMin), product);
+        const double negatedBase = DoubleFromBits(BitsFromDouble(base) ^ kDoubleSignBit);
+        if (!SumWithWidened(negatedBase, input, &offset))
+            offset = DoubleDifference(WidenedOfFinite(input), base);
+    }
+    return QuotientOfDoubles(offset, k);
+}
+
 // The double steps and the store.  Out of line, so that the integer path
 // keeps its few values in registers.
 [[gnu::noinline]] void StoreByDoubleSteps(const Operand *operands)
 {
-    const double result = MapOntoScale(WidenedOperand(&operands[ScpOperands::kInput]), WidenedOperand(&operands[ScpOperands::kInputMin]),
-                                       WidenedOperand(&operands[ScpOperands::kInputMax]), WidenedOperand(&operands[ScpOperands::kScaleMin]),
-                                       WidenedOperand(&operands[ScpOperands::kScaleMax]));
+    FiniteOperand input, inputMin, inputMax, scaleMin, scaleMax;
+    double result;
+    if (ReadFiniteOperand(&operands[ScpOperands::kInput], &input) &&
+        ReadFiniteOperand(&operands[ScpOperands::kInputMin], &inputMin) &&
+        ReadFiniteOperand(&operands[ScpOperands::kInputMax], &inputMax) &&
+        ReadFiniteOperand(&operands[ScpOperands::kScaleMin], &scaleMin) &&
+        ReadFiniteOperand(&operands[ScpOperands::kScaleMax], &scaleMax))
+        result = MapFiniteOntoScale(input, inputMin, inputMax, scaleMin, scaleMax);
+    else
+        result = MapOntoScale(WidenedOperand(&operands[ScpOperands::kInput]), WidenedOperand(&operands[ScpOperands::kInputMin]),
+                              WidenedOperand(&operands[ScpOperands::kInputMax]), WidenedOperand(&operands[ScpOperands::kScaleMin]),
+                              WidenedOperand(&operands[ScpOperands::kScaleMax]));
     const Operand *output = &operands[ScpOperands::kOutput];
     if (OperandIsFloat(output))
         StoreSingle(output, result);
