@@ -56,7 +56,7 @@ const ProblemCase kExpectProblems[] = {
     {"word a\nexpect a.0 in 0..1", 2, 8, "a range checks a word, a single or the math register, got 'a.0'"},
     {"file f[2]\nexpect f in 0..1", 2, 8, "a range checks a word, a single or the math register, got 'f'"},
     {"word a\nexpect a in 0..1 2", 2, 18, "expected the end of the line after the range, got '2'"},
-    {"expect cost <= 10", 1, 1, "expect cost checks the last scan, and no scan comes before it"},
+    {"expect cost <= 10", 1, 1, "expect cost checks the scans before it, and no scan comes before it"},
     {"scan\nexpect cost", 2, 12, "expected '<=' and a number of instructions at the end of the line"},
     {"scan\nexpect cost < 10", 2, 13, "expected '<=' and a number of instructions, got '<'"},
     {"scan\nexpect cost <= -1", 2, 16, "expected a number of instructions (0..2147483647), got '-1'"},

@@ -892,8 +892,12 @@ TEST_F(CommandLine, CompareWithOnlyOneTargetComparesNothing)
 
 TEST_F(CommandLine, CompareReportsADifferenceWithStatusOne)
 {
-    const std::string dist = FakeDist("#!/bin/sh\n"
-                                      "echo 'init                              result 0'\n");
+    // A target whose record differs: no version, and nothing but `init`.
+    const std::string dist = FakeDist(
+        "#!/bin/sh\n"
+        "echo '{\"begin\":{\"moduleVersion\":\"\",\"module\":\"m\",\"span\":[0,0,0,0]}}'\n"
+        "echo '{\"event\":{\"kind\":0,\"line\":2,\"text\":\"init\",\"number\":0,\"result\":0,\"messages\":[]}}'\n"
+        "echo '{\"end\":{\"warnings\":[]}}'\n");
     const RunResult run = Sim({"--compare", "--dist", dist, Write("p.sim", program)});
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(run.out, programOutput);

@@ -115,7 +115,7 @@ enum class ExpectKind {
     Equal, // NAME = VALUE, FILE = VALUE ..., CONTROL = STATUS LENGTH POSITION
     Range, // NAME in LOW..HIGH
     Flags, // flags = LETTERS
-    Cost,  // cost [rung R] <= N
+    Cost,  // cost [last] [rung R] <= N
 };
 
 struct Expectation {
@@ -126,6 +126,7 @@ struct Expectation {
     uint16_t flags = 0;          // Flags
     int costRung = 0;            // Cost: 1-based rung, 0 for the whole scan
     int64_t costLimit = 0;       // Cost: at most this many instructions
+    bool costLast = false;       // Cost: in the last scan alone, not in every scan so far
     int scan = 0;                // the scans run before it (Cost: the one it checks)
 };
 

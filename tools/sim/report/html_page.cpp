@@ -31,6 +31,8 @@ const char kStyle[] =
     "font-weight:bold}table.steps td{padding:1px 8px;border-bottom:1px solid #eee}td.v{text-align:right;"
     "font-family:monospace}tr.decides td{font-weight:bold;background:#e8f0fe}"
     ".ok{color:#2e7d32}.bad{color:#c62828}"
+    "p.verdict{font-size:16px;font-weight:bold;padding:6px 10px;border-radius:4px}"
+    "p.verdict.ok{background:#e8f5e9}p.verdict.bad{background:#ffebee}"
     "@media print{body{margin:0;max-width:none}}";
 
 void Section(const std::string &title, std::string *out)
@@ -238,7 +240,11 @@ std::string HtmlPage(const PageInput &input)
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">"
                       "<title>" + Escaped(input.programName) + ": zek-sim report</title><style>" + kStyle +
-                      "</style></head>\n<body>\n<h1>" + Escaped(input.programName) + "</h1>\n<table class=\"meta\">\n";
+                      "</style></head>\n<body>\n<h1>" + Escaped(input.programName) + "</h1>\n";
+    if (!input.verdict.empty())
+        out += std::string("<p id=\"verdict\" class=\"verdict ") + (input.passed ? "ok" : "bad") + "\">" +
+               Escaped(input.verdict) + "</p>\n";
+    out += "<table class=\"meta\">\n";
     const std::pair<const char *, std::string> rows[] = {
         {"module file", input.moduleFile},
         {"module version", version.is_string() ? version.get<std::string>() : "no version"},

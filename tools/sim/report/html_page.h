@@ -23,6 +23,8 @@ struct PageInput {
     std::string moduleFile;  // the deliverable's file name
     std::string target;      // or the targets compared
     std::string date;        // of the run, UTC
+    std::string verdict;     // "passed", "2 expectations failed", "targets differ"
+    bool passed = true;      // the verdict is a pass
     nlohmann::ordered_json run;  // the run's JSON output (with "compare" when compared)
     nlohmann::ordered_json cost; // the --cost JSON output, or null
     std::vector<Mark> marks;     // besides those the run's JSON carries

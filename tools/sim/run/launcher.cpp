@@ -219,7 +219,7 @@ void ExecCommand(const std::vector<std::string> &command, int input)
     execvp(argv[0], argv.data());
 }
 
-RunResult RunCommand(const std::vector<std::string> &command, int input, const Sink &log)
+RunResult RunCommand(const std::vector<std::string> &command, int input, const Sink &log, const Sink &output)
 {
     RunResult result;
     int out[2], err[2], logPipe[2] = {-1, -1};
@@ -273,6 +273,8 @@ RunResult RunCommand(const std::vector<std::string> &command, int input, const S
             const ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
             if (got > 0 && k == 2) {
                 log(buffer, static_cast<size_t>(got));
+            } else if (got > 0 && k == 0 && output) {
+                output(buffer, static_cast<size_t>(got));
             } else if (got > 0) {
                 sinks[k]->append(buffer, static_cast<size_t>(got));
             } else {

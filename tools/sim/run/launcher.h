@@ -69,8 +69,10 @@ struct RunResult {
 using Sink = std::function<void(const char *bytes, size_t size)>;
 constexpr int kLogDescriptor = 3;
 
-// Runs the command to its end; `input` as for ExecCommand.
-RunResult RunCommand(const std::vector<std::string> &command, int input = -1, const Sink &log = {});
+// Runs the command to its end; `input` as for ExecCommand.  With `out`,
+// its standard output goes there as it comes instead of into the result.
+RunResult RunCommand(const std::vector<std::string> &command, int input = -1, const Sink &log = {},
+                     const Sink &out = {});
 
 } // namespace zeksim
 

@@ -1,6 +1,7 @@
 #include "tools/sim/run/simulator.h"
 
 #include "tools/sim/run/cost.h"
+#include "tools/sim/run/record.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -35,6 +36,26 @@ std::string StatusBits(uint16_t status)
 DataArea HostDataArea()
 {
     return {ModuleHost::kUserDataOffset, static_cast<uint32_t>(ModuleHost::kDataSize) - kGuardBytes};
+}
+
+size_t DataNameWidth(const Program &program)
+{
+    size_t width = 10;
+    for (const Declaration &d : program.data) {
+        switch (d.kind) {
+        case DataKind::Word:
+        case DataKind::Single:
+            width = std::max(width, d.name.size());
+            break;
+        case DataKind::File:
+            width = std::max(width, d.name.size() + 2 + std::to_string(d.words > 0 ? d.words - 1 : 0).size());
+            break;
+        case DataKind::Control:
+            width = std::max(width, d.name.size() + 9); // ".position"
+            break;
+        }
+    }
+    return width;
 }
 
 std::string MessageText(const std::string &raw)
@@ -295,7 +316,13 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
 
 std::vector<Event> Simulator::Run(bool forceTrace)
 {
-    std::vector<Event> events;
+    RecordKeeper keeper;
+    Run(forceTrace, &keeper);
+    return keeper.events();
+}
+
+void Simulator::Run(bool forceTrace, RecordSink *sink)
+{
     for (const Declaration &d : program_.data) {
         for (int k = 0; k < d.words; ++k)
             host_.SetWord(d.offset + 2u * static_cast<uint32_t>(k), d.initial[static_cast<size_t>(k)]);
@@ -377,7 +404,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 scan.changes = Changes(before);
                 scan.status = Status();
                 scan.messages = TakeMessages();
-                events.push_back(scan);
+                sink->Take(scan);
             }
             continue;
         case StepKind::Expect:
@@ -385,9 +412,9 @@ std::vector<Event> Simulator::Run(bool forceTrace)
             event.expectation = CheckExpectation(step);
             break;
         }
-        events.push_back(event);
+        sink->Take(event);
     }
-    return events;
+    sink->End(NeverRun());
 }
 
 } // namespace zeksim
