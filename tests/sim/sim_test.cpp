@@ -103,8 +103,11 @@ const ProblemCase kSyntaxProblems[] = {
     {"set math-register = 5000000000", 1, 21, "expected a 32-bit integer"},
     {"set math-register = 1.5", 1, 21, "expected a 32-bit integer"},
     {"word a\ntoggle a", 2, 8, "expected a bit to toggle"},
-    {"scan 0", 1, 6, "expected a number of scans (1..100000)"},
-    {"scan 100001", 1, 6, "expected a number of scans (1..100000)"},
+    {"scan 0", 1, 6, "expected a number of scans (1..2147483647)"},
+    {"scan 2147483648", 1, 6, "expected a number of scans (1..2147483647)"},
+    {"scan 2147483647\nscan", 2, 1, "the program would run more than 2147483647 scans in all"},
+    {"word a\nscan 2 toggle a.1 toggle a.1", 2, 26, "a.1 is named twice in one scan statement"},
+    {"word w\nscan ramp w 0..10 ramp w 5..6", 2, 19, "w is named twice in one scan statement"},
     {"scan 2 flip", 1, 8, "expected 'toggle'"},
     {"word a\nscan 2 toggle a", 2, 15, "expected a bit to toggle"},
     {"scan toggle", 1, 12, "expected a bit to toggle before each scan"},
@@ -637,7 +640,7 @@ const CliCase kSimCases[] = {
     {{"--module", "{M}", "{P}"}, "word a = 70000\nrung MUL a 2 a\nrung FOO a\nscan 0\n", "", 2, "",
      "{P}:1:10: error: expected a 16-bit value (-32768..65535 or 0x0000..0xFFFF), got 70000\n"
      "{P}:3:6: error: unknown instruction 'FOO' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP)\n"
-     "{P}:4:6: error: expected a number of scans (1..100000), got '0'\n"},
+     "{P}:4:6: error: expected a number of scans (1..2147483647), got '0'\n"},
     {{"--module", "{M}", "{P}"}, "word a\nrung \x01MUL\xFF" "abcdefghijklmnopqrstuvwxyz0123456789 a\n", "", 2, "",
      "{P}:2:6: error: unknown instruction '\\x01MUL\\xFFABCDEFGHIJKLMNOPQRSTUVWXYZ... (the module has: "
      "ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP)\n"},
@@ -680,7 +683,7 @@ const CliCase kSimCases[] = {
     {{"--dist", "{D}", "--target", "arm-eabi4", "{P}"}, "word a\n", "", 1, "",
      "zek-sim: cannot run on arm-eabi4: {D}/libzek.so not found\n"},
     {{"--target", "windows", "{P}"}, "word a\nscan 0\n", "", 2, "",
-     "{P}:2:6: error: expected a number of scans (1..100000), got '0'\n"},
+     "{P}:2:6: error: expected a number of scans (1..2147483647), got '0'\n"},
 };
 
 TEST_F(CommandLine, EachRunPrintsExactlyThisAndExits)

@@ -168,6 +168,10 @@ struct Problem {
 // The most problems a run lists; the others are counted.
 constexpr size_t kMostProblemsListed = 100;
 
+// The most scans a program runs in all: what a scan's number (a 32-bit
+// count) holds.
+constexpr int64_t kMostScans = 2147483647;
+
 // The largest program zek-sim reads, from a file or standard input.
 constexpr size_t kLargestProgram = 4u << 20;
 
