@@ -63,7 +63,7 @@ int CompareSession(const SessionOptions &options, const Program &program, const 
             shown = std::make_unique<TextView>(into, ProgramLeftWidth(program, options.trace), DataNameWidth(program),
                                                true);
         VerdictSink verdict;
-        PageView pageView(page);
+        PageView pageView(page, ScansOf(program));
         std::vector<RecordSink *> views = {&verdict, shown.get()};
         if (!options.report.empty() && !pageKept)
             views.push_back(&pageView);

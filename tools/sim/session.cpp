@@ -34,7 +34,7 @@ int RunSession(const SessionOptions &options, const Program &program, const Reco
         input.programText = options.programText;
         input.target = options.target;
         input.date = Today();
-        page = std::make_unique<PageView>(input);
+        page = std::make_unique<PageView>(input, ScansOf(program));
         views.push_back(page.get());
     }
     RecordFanOut fanOut(views);

@@ -40,7 +40,7 @@ void Section(const std::string &title, std::string *out)
     *out += "<h2>" + Escaped(title) + "</h2>\n";
 }
 
-void Program(const PageInput &input, const std::vector<Mark> &marks, std::string *out)
+void ProgramText(const PageInput &input, const std::vector<Mark> &marks, std::string *out)
 {
     Section("Program", out);
     *out += "<pre class=\"program\">";
@@ -66,10 +66,34 @@ void Program(const PageInput &input, const std::vector<Mark> &marks, std::string
     *out += "</ul>\n";
 }
 
+// A run of one scan: its values in a table, not flat charts.
+void OneScan(const RunSeries &series, std::string *out)
+{
+    Section("Values after the scan", out);
+    *out += "<table class=\"steps\" id=\"one-scan\">\n";
+    auto row = [&](const Series &value) {
+        if (value.y.empty())
+            return;
+        *out += "<tr data-name=\"" + Escaped(value.name) + "\" data-kind=\"" + Escaped(value.kind) + "\" data-x=\"1\" data-y=\"" +
+                NumberText(value.y.back()) + "\"><td>" + Escaped(value.name) + "</td><td>" + Escaped(value.kind) +
+                "</td><td class=\"v\">" + NumberText(value.y.back()) + "</td></tr>\n";
+    };
+    for (const Series &value : series.values)
+        row(value);
+    row(series.mathRegister);
+    for (const Series &flag : series.flags)
+        row(flag);
+    *out += "</table>\n";
+}
+
 void Trends(const RunSeries &series, std::string *out)
 {
     if (series.lastScan == 0)
         return;
+    if (series.lastScan == 1 && !series.mathRegister.x.empty() && series.mathRegister.x.size() == 1) {
+        OneScan(series, out);
+        return;
+    }
     const ChartFrame scans{"", "scan", 1, static_cast<double>(std::max(2, series.lastScan)), true};
     Section("Trends over the scans", out);
     if (series.values.empty())
@@ -254,8 +278,8 @@ std::string HtmlPage(const PageInput &input)
         out += std::string("<tr><td>") + name + "</td><td>" + Escaped(value) + "</td></tr>\n";
     out += "</table>\n";
     Compared(input.run, &out);
-    Program(input, marks, &out);
-    Trends(SeriesOf(input.run), &out);
+    ProgramText(input, marks, &out);
+    Trends(input.hasSeries ? input.series : SeriesOf(input.run), &out);
     Steps(input.run, &out);
     Cost(input.cost, &out);
     return out + "</body></html>\n";

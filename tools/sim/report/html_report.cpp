@@ -39,9 +39,33 @@ void PageView::Begin(const RunHeader &header)
 
 void PageView::Take(const Event &event)
 {
+    series_.Take(event);
     if (event.kind == EventKind::Expect)
         expectations_.push_back(event.expectation);
-    input_.run["events"].push_back(EventJson(event));
+    if (event.kind != EventKind::Scan)
+        return;
+    constexpr size_t kMostExplained = 200;
+    Event kept;
+    kept.kind = EventKind::Scan;
+    kept.number = event.number;
+    kept.warnings = event.warnings;
+    for (const Explanation &explanation : event.explanations) {
+        if (explained_++ < kMostExplained || !explanation.agrees)
+            kept.explanations.push_back(explanation);
+    }
+    if (kept.warnings.empty() && kept.explanations.empty())
+        return;
+    Json item = EventJson(kept);
+    for (const char *unused : {"line", "toggled", "changes", "status", "messages"})
+        item.erase(unused);
+    input_.run["events"].push_back(item);
+}
+
+PageInput &PageView::input()
+{
+    input_.series = series_.Result();
+    input_.hasSeries = true;
+    return input_;
 }
 
 void PageView::End(const std::vector<Warning> &warnings)

@@ -19,16 +19,22 @@ std::string PageNameProblem(const std::string &file);
 // The time of the run, UTC: "2025-01-31 12:00:00 UTC".
 std::string Today();
 
+// Keeps what the page shows, not the run: the series (reduced, html_series.h),
+// the scans with warnings, the explained calls (the first few hundred, and
+// every one that disagrees), the expectations.
 class PageView : public RecordSink {
 public:
-    explicit PageView(PageInput input) : input_(std::move(input)) {}
+    PageView(PageInput input, int64_t scans) : input_(std::move(input)), series_(scans) {}
     void Begin(const RunHeader &header) override;
     void Take(const Event &event) override;
     void End(const std::vector<Warning> &warnings) override;
-    PageInput &input() { return input_; }
+    // The page's input, with the series as they stand.
+    PageInput &input();
 
 private:
     PageInput input_;
+    SeriesBuilder series_;
+    size_t explained_ = 0;
     std::vector<ExpectationResult> expectations_;
 };
 

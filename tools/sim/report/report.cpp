@@ -281,6 +281,8 @@ Json EventJson(const Event &event)
                 inputs[input.name] = input.isSingle ? Json(input.value) : Json(static_cast<int64_t>(input.value));
             item["inputs"] = inputs;
         }
+        if (!event.given.empty())
+            item["given"] = JsonChanges(event.given);
         item["changes"] = JsonChanges(event.changes);
         item["status"] = JsonStatus(event.status);
         item["messages"] = event.messages;

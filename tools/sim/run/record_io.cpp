@@ -152,7 +152,8 @@ Json EventLine(const Event &event)
             rungs.push_back({rung.index, rung.line, rung.text, rung.enable, Changes(rung.changes),
                              Status(rung.status), rung.messages});
         item.update({{"messages", event.messages}, {"toggled", event.toggled}, {"inputs", inputs},
-                     {"changes", Changes(event.changes)}, {"status", Status(event.status)},
+                     {"given", Changes(event.given)}, {"changes", Changes(event.changes)},
+                     {"status", Status(event.status)},
                      {"traced", event.traced}, {"rungsRun", event.rungsRun}, {"rungs", rungs},
                      {"warnings", Warnings(event.warnings)},
                      {"explanations", Explanations(event.explanations)}});
@@ -188,6 +189,7 @@ Event EventOf(const Json &item)
         event.toggled = item.at("toggled").get<std::vector<std::string>>();
         for (const Json &input : item.at("inputs"))
             event.inputs.push_back({input[0], input[1], ExactValue(input[2]), input[3]});
+        event.given = ChangesOf(item.at("given"));
         event.changes = ChangesOf(item.at("changes"));
         event.status = StatusOf(item.at("status"));
         event.traced = item.at("traced");

@@ -330,6 +330,9 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
     host_.ClearRecords();
     bool trace = forceTrace;
     std::vector<uint8_t> before(ModuleHost::kDataSize);
+    // The data as the last scan left it; zero before the first, so that the
+    // first scan's `given` holds the initial values too.
+    std::vector<uint8_t> lastSeen(ModuleHost::kDataSize, 0);
 
     for (const Step &step : program_.steps) {
         Event event;
@@ -377,6 +380,7 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
                     ApplyRamp(ramp, n, step.number, &scan);
                 for (const Assignment &toggle : step.assignments)
                     Apply(toggle, &scan.toggled);
+                scan.given = Changes(lastSeen);
                 memcpy(before.data(), host_.Data(), before.size());
                 for (int r = 0; r < step.rungCount; ++r) {
                     const Rung &rung = program_.rungs[static_cast<size_t>(r)];
@@ -402,6 +406,7 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
                 scan.explanations = std::move(explained_);
                 explained_.clear();
                 scan.changes = Changes(before);
+                memcpy(lastSeen.data(), host_.Data(), lastSeen.size());
                 scan.status = Status();
                 scan.messages = TakeMessages();
                 sink->Take(scan);

@@ -112,7 +112,9 @@ struct Event {
     std::vector<std::string> messages;
     std::vector<std::string> toggled;   // Scan: "start.0=1", each bit toggled before it
     std::vector<RampInput> inputs;      // Scan: each ramped input's value
-    std::vector<Change> changes;        // Scan
+    std::vector<Change> given;          // Scan: what changed since the last scan, before this
+                                        // one's rungs (initial values, set, toggle, ramp)
+    std::vector<Change> changes;        // Scan: what its rungs changed
     StatusView status;                  // Scan
     bool traced = false;                // Scan: rungs holds one record per rung
     int rungsRun = 0;                   // Scan: it ran rungs 1..rungsRun
