@@ -343,6 +343,7 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
             trace = forceTrace || step.flag;
             continue;
         case StepKind::Init:
+            deinstalled_ = false;
             event.kind = EventKind::Init;
             event.number = step.number;
             event.result = host_.Init(step.number);
@@ -357,6 +358,7 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
             event.messages = TakeMessages();
             break;
         case StepKind::Deinstall:
+            deinstalled_ = true;
             event.kind = EventKind::Deinstall;
             event.result = host_.Deinstall();
             event.messages = TakeMessages();
@@ -395,6 +397,12 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
                     std::vector<uint8_t> rungBefore;
                     if (trace)
                         rungBefore.assign(host_.Data(), host_.Data() + ModuleHost::kDataSize);
+                    if (deinstalled_)
+                        Warn(r, "after-deinstall",
+                             rung.mnemonic + " is called after 'deinstall' removed the module: a controller "
+                                             "calls no rung of a module it has removed (add 'init' to install "
+                                             "it again)",
+                             &scan.warnings);
                     CallRung(r, record.enable, &scan.warnings);
                     if (trace) {
                         record.changes = Changes(rungBefore);

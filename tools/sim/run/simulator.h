@@ -62,7 +62,7 @@ struct Warning {
     int line = 0;          // the rung's line
     int scan = 0;          // the first scan that showed it
     std::string kind;      // "file-overrun", "no-math-status", "math-register-unwritten",
-                           // "never-run" (scan 0)
+                           // "after-deinstall", "never-run" (scan 0)
     std::string message;
 };
 
@@ -225,6 +225,7 @@ private:
     int32_t mode_ = kModeProgram; // the module starts in it
     // Whether anything wrote the math register yet.
     bool mathWritten_ = false;
+    bool deinstalled_ = false; // since the last init
     int scanNumber_ = 0;
     std::vector<std::string> warned_; // "rung|message" already reported
     std::vector<Explanation> explained_; // this scan's, so far
