@@ -204,6 +204,38 @@ def check_cost_and_compare(sim, target, compare, out):
     return problems
 
 
+def check_failing_page(sim, module, out):
+    """A failing run's page: written all the same (exit status 4), the verdict at its top, each
+    expect line marked passed or failed with what it expected and found, the warning marked."""
+    program = os.path.join(out, "failing.sim")
+    with open(program, "w") as f:
+        f.write("word a\nsingle s = 250000.0\nword w\ninit\nmode RUN\nrung MUL 6 7 a\nrung ABS s w\n"
+                "scan 3\nexpect a = 42\nexpect a = 41\n")
+    page = os.path.abspath(os.path.join(out, "failing.html"))
+    if os.path.exists(page):
+        os.remove(page)
+    made = subprocess.run([sim, *module, "--report", page, program], capture_output=True, text=True)
+    problems = []
+    if made.returncode != 4 or not os.path.exists(page):
+        return [f"failing run: exit status {made.returncode}, page written: {os.path.exists(page)}"]
+    with tempfile.TemporaryDirectory() as profile:
+        dom = chromium(CHROMIUM, page, ["--dump-dom"], profile).stdout
+    for part in ('id="verdict" class="verdict bad">1 expectation failed<',
+                 'data-line="9" data-kind="passed"', "expect a = 42: expected 42 0x002A, found 42 0x002A",
+                 'data-line="10" data-kind="expectation"',
+                 "failed: expect a = 41: expected 41 0x0029, found 42 0x002A",
+                 'data-line="7" data-kind="warning"', '<span id="line9" class="passed">',
+                 '<span id="line10" class="marked">'):
+        if part not in dom:
+            problems.append(f"failing run's page: no {part}")
+    reader = SeriesReader()
+    reader.feed(dom)
+    if reader.series.get(("a", "word")) != ([1.0, 2.0, 3.0], [42.0, 42.0, 42.0]):
+        problems.append(f"failing run's page: a is {reader.series.get(('a', 'word'))}, not 42 in every scan")
+    print(f"a failing run's page: {'ok' if not problems else 'FAILED'}")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sim", required=True)
@@ -266,6 +298,7 @@ def main():
         print(f"{name}: {size} bytes, written in {took * 1000:.0f} ms, {len(reader.series)} series, "
               f"{'ok' if not problems else 'FAILED'}")
         failures += [f"{name}: {problem}" for problem in problems]
+    failures += check_failing_page(args.sim, module, args.out)
     failures += check_cost_and_compare(args.sim, args.cost_target, args.compare, args.out)
     for failure in failures:
         print(failure, file=sys.stderr)

@@ -21,6 +21,7 @@ const char kStyle[] =
     "pre.program{font:12px/1.45 monospace;background:#f6f6f6;padding:6px;overflow-x:auto}"
     "pre.program span.n{color:#999;display:inline-block;width:3em}"
     "pre.program .marked{background:#ffe9a8}pre.program .error{background:#ffc9c9}"
+    "pre.program .passed{background:#e6f4e7}"
     "ul.marks li{margin:2px 0}.kind{font-weight:bold}"
     "svg.chart{width:100%;height:auto;display:block;margin:6px 0;page-break-inside:avoid}"
     "svg .axis{stroke:#888;fill:none}svg text{font:11px sans-serif;fill:#444}"
@@ -49,8 +50,14 @@ void ProgramText(const PageInput &input, const std::vector<Mark> &marks, std::st
     for (int number = 1; std::getline(lines, line); ++number) {
         std::string kind;
         for (const Mark &mark : marks) {
-            if (mark.line == number)
-                kind = kind == "error" || mark.kind == "error" ? "error" : "marked";
+            if (mark.line != number)
+                continue;
+            if (kind == "error" || mark.kind == "error")
+                kind = "error";
+            else if (mark.kind == "passed" && (kind.empty() || kind == "passed"))
+                kind = "passed";
+            else
+                kind = "marked";
         }
         *out += "<span id=\"line" + std::to_string(number) + "\"" + (kind.empty() ? "" : " class=\"" + kind + "\"") +
                 "><span class=\"n\">" + std::to_string(number) + "</span>" + Escaped(line) + "</span>\n";
@@ -133,7 +140,10 @@ void Cost(const Json &cost, std::string *out)
         return;
     Section("Cost: " + cost.value("unit", std::string("instructions")), out);
     Series perScan{"instructions per scan", "cost", {}, {}};
+    int mostScan = -1;
     for (const Json &scan : cost["scans"]) {
+        if (mostScan < 0 || scan["total"].get<double>() > perScan.y[static_cast<size_t>(mostScan)])
+            mostScan = static_cast<int>(perScan.x.size());
         perScan.x.push_back(scan["scan"].get<double>());
         perScan.y.push_back(scan["total"].get<double>());
     }
@@ -148,7 +158,18 @@ void Cost(const Json &cost, std::string *out)
     }
     if (perScan.x.empty())
         return;
-    *out += BarChart({perScan.name, "scan", perScan.x.front(), perScan.x.back(), false}, perScan, -1, "");
+    // The most expensive scan marked; a budget's line waits for a chart that
+    // draws one (TODO for the lead: html_charts, a horizontal line at y).
+    const std::string most = "most: " + NumberText(perScan.y[static_cast<size_t>(mostScan)]) + " in scan " +
+                             NumberText(perScan.x[static_cast<size_t>(mostScan)]);
+    if (perScan.x.size() <= 400)
+        *out += BarChart({perScan.name, "scan", perScan.x.front(), perScan.x.back(), false}, perScan, mostScan, most);
+    else
+        *out += LineChart({perScan.name + " (" + most + ")", "scan", perScan.x.front(), perScan.x.back(), true},
+                          perScan);
+    *out += "<p class=\"most\" data-scan=\"" + NumberText(perScan.x[static_cast<size_t>(mostScan)]) +
+            "\">Most expensive scan: scan " + NumberText(perScan.x[static_cast<size_t>(mostScan)]) + ", " +
+            NumberText(perScan.y[static_cast<size_t>(mostScan)]) + " instructions.</p>\n";
     if (!perRung.x.empty())
         *out += BarChart({perRung.name, "rung", perRung.x.front(), perRung.x.back(), false}, perRung, worst,
                          "worst: " + NumberText(perRung.y[static_cast<size_t>(std::max(worst, 0))]));
@@ -242,10 +263,15 @@ std::vector<Mark> MarksOf(const Json &run)
         warnings(run["warnings"]);
     if (run.contains("expectations")) {
         for (const Json &e : run["expectations"]) {
-            if (e["passed"].is_boolean() && !e["passed"].get<bool>())
-                marks.push_back({e["line"].get<int>(), "expectation",
-                                 e["text"].get<std::string>() + ": expected " + e["expected"].get<std::string>() +
-                                     ", found " + e["found"].get<std::string>()});
+            // Each expect line: passed or failed, with what it expected and found.
+            const std::string kind = !e["passed"].is_boolean() ? "not checked"
+                                     : e["passed"].get<bool>()  ? "passed"
+                                                                : "expectation";
+            const std::string what = kind == "not checked" ? ": " + e["found"].get<std::string>()
+                                                           : ": expected " + e["expected"].get<std::string>() +
+                                                                 ", found " + e["found"].get<std::string>();
+            marks.push_back({e["line"].get<int>(), kind,
+                             (kind == "expectation" ? "failed: " : "") + e["text"].get<std::string>() + what});
         }
     }
     if (run.contains("marks")) {
