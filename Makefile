@@ -119,6 +119,8 @@ sim-test: dist
 	  $(addprefix --target ,$(SIM_TARGETS)) examples/ | tee $(BUILD)/sim-test.txt
 	@python3 tests/sim/check_junit.py $(BUILD)/sim-test-junit.xml $(BUILD)/sim-test.txt
 	@python3 tests/sim/acceptance_table.py
+	@echo "== tests: one exit status for a program and target in every combination of options"
+	@python3 tests/sim/check_combinations.py --sim $(ZEK_SIM) -j $(JOBS) --out $(BUILD)/combinations
 
 # Bad module files (cut, damaged, another target's, no file at all) through
 # zek-sim and zek-demo on every target, and zek-pe-info: each refused with a

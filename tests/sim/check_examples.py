@@ -47,28 +47,30 @@ COST_TABLE = ("ARM instructions executed by the module, per rung and scan ({T}: 
               "scan    total\n{SCANS}rung  line   least    most  instruction\n")
 # --cost on an ARM target: the program (standard input), more options, the
 # exit status, standard output and standard error exactly; {T} the target,
-# {M} its module file, {E} the emulator as the JSON names it.  With --json,
-# the output is compared as JSON, leaving out the counts ("rungs", "total",
-# "worst"), which the module's code decides.
+# {M} its module file, {E} the emulator as the JSON names it.  The run's
+# output comes first (SCAN: an empty scan's line), then the counts.  With
+# --json, its "cost" and "warnings" are compared as JSON, leaving out the
+# counts ("rungs", "total", "worst"), which the module's code decides.
+SCAN = "scan {N}                            flags ----  math 0x0000:0x0000 =           0  fault 0\n"
 COST_CASES = [
     ("word a\nscan\n", [], 0,
-     HEADER + COST_TABLE.replace("{SCANS}", "   1        0\n") + "no rung ran: the program has no rung\n", ""),
+     HEADER + SCAN.replace("{N}", "1") + COST_TABLE.replace("{SCANS}", "   1        0\n") + "no rung ran: the program has no rung\n", ""),
     ("word a\n", [], 0,
      HEADER + COST_TABLE.replace("{SCANS}", "") + "no rung ran: the program has no scan\n", ""),
     ("word a\nscan 2\nrung MUL 3 4 a\n", [], 0,
-     HEADER + COST_TABLE.replace("{SCANS}", "   1        0\n   2        0\n") +
+     HEADER + SCAN.replace("{N}", "1") + SCAN.replace("{N}", "2") + COST_TABLE.replace("{SCANS}", "   1        0\n   2        0\n") +
      "no rung ran: no scan follows a rung\n",
      "<stdin>:3: warning: rung 1: MUL never runs: no scan follows it\n"),
     ("word a\nrung FOO a\nscan\n", [], 2, "",
      "<stdin>:2:6: error: unknown instruction 'FOO' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW "
      "SQCF SWP)\n"),
-    ("word a\nrung MUL 3 4 a\nscan 2\nrung DCD 3 a\n", ["--json"], 0, {
+    ("word a\nrung MUL 3 4 a\nscan 2\nrung DCD 3 a\n", ["--json"], 0, {"cost": {
         "moduleVersion": VERSION, "target": "{T}", "module": "{M}", "emulator": "{E}",
         "unit": "ARM instructions executed by the module",
         "scans": [{"scan": 1, "warnings": [{"rung": 1, "line": 2, "kind": "no-math-status",
                                             "message": NO_MATH_STATUS}]},
                   {"scan": 2, "warnings": []}],
-        "rungs": [{"rung": 1, "line": 2, "text": "MUL 3 4 a"}],
+        "rungs": [{"rung": 1, "line": 2, "text": "MUL 3 4 a"}]},
         "warnings": [{"rung": 2, "line": 4, "kind": "never-run",
                       "message": "DCD never runs: no scan follows it"}]}, ""),
     ("word a\nrung FOO a\nscan\n", ["--json"], 2, {
@@ -94,7 +96,7 @@ def check_cost_cases(sim, target):
     failures = []
     module = {"arm-eabi4": "libzek.so", "arm-eabi5": "zek.qrb.so"}[target]
     emulator = json.loads(subprocess.run([sim, "--target", target, "--cost", "--json", "-"], input="word a\n",
-                                         capture_output=True, text=True).stdout)["emulator"]
+                                         capture_output=True, text=True).stdout)["cost"]["emulator"]
 
     def fill(value):
         if isinstance(value, str):
@@ -109,8 +111,11 @@ def check_cost_cases(sim, target):
         shown = result.stdout
         if isinstance(out, dict):
             try:
-                shown = without_counts(json.loads(result.stdout))
-            except ValueError:
+                document = json.loads(result.stdout)
+                if "cost" in out:
+                    document = {"cost": document["cost"], "warnings": document["warnings"]}
+                shown = without_counts(document)
+            except (ValueError, KeyError):
                 pass
         if (result.returncode, shown, result.stderr) != (status, fill(out), fill(err)):
             failures.append(f"--cost {' '.join(options)} on {target} with {program!r}: exit status "

@@ -180,7 +180,7 @@ def check_cost_and_compare(sim, target, compare, out):
     problems = []
     if target:
         cost = json.loads(subprocess.run([sim, "--target", target, "--cost", "--json", program],
-                                         capture_output=True, text=True).stdout)
+                                         capture_output=True, text=True).stdout)["cost"]
         reader, text = page_series(sim, ["--target", target, "--cost", program],
                                    os.path.abspath(os.path.join(out, "mul_ddv-cost.html")))
         want = {("instructions per scan", "cost"): ([float(s["scan"]) for s in cost["scans"]],
@@ -192,6 +192,9 @@ def check_cost_and_compare(sim, target, compare, out):
                 problems.append(f"--cost page: series {key} is not {values}: {text[-300:]}")
         if reader is not None and 'class="worst"' not in text:
             problems.append("--cost page: the worst rung is not marked")
+        most = max(cost["scans"], key=lambda scan: scan["total"])["scan"]
+        if reader is not None and f'class="most" data-scan="{most}"' not in text:
+            problems.append(f"--cost page: the most expensive scan ({most}) is not marked")
         print(f"mul_ddv --cost on {target}: {'ok' if not problems else 'FAILED'}")
     if compare:
         run = json.loads(subprocess.run([sim, "--compare", "--json", program], capture_output=True, text=True).stdout)
@@ -200,6 +203,9 @@ def check_cost_and_compare(sim, target, compare, out):
         same = ", ".join(run["compare"]["same"])
         if reader is None or f'data-same="{same}"' not in text:
             problems.append(f"--compare page does not name the targets that agree ({same})")
+        ran = " ".join(run["compare"]["same"] + [t["target"] for t in run["compare"]["differ"]])
+        if reader is not None and f"<td>compared: {ran}</td>" not in text:
+            problems.append(f"--compare page does not name the targets compared, and only them ({ran})")
         print(f"mul_ddv --compare: same output on {same}: {'ok' if not problems else 'FAILED'}")
     return problems
 
