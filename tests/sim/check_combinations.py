@@ -8,7 +8,8 @@ failing budget, a warning) on each target through every combination of
 --json, --trace, --explain and --report (and --cost on the ARM targets),
 through `zek-sim test` and --compare, and checks that the exit statuses
 agree with the table below; a failing run's page is written all the same.
-Options that cannot combine must be refused with a sentence (exit 2).
+Options that cannot combine must be refused with a sentence (exit 2): as
+text, --cost with --trace or --explain.
 """
 import argparse
 import concurrent.futures
@@ -34,6 +35,7 @@ REFUSED = [
     (["--compare", "--cost"], "do not go together"),
     (["--report", "a.html", "--report", "b.html"], "a run writes one page"),
     (["--report", "a.html", "--list"], "do not go together"),
+    (["--target", "arm-eabi4", "--cost", "--trace"], "add --json for both"),
 ]
 
 
@@ -69,7 +71,11 @@ def main():
                     if "--report" in options:
                         page = os.path.join(args.out, f"{program}.{target}.{len(jobs)}.html")
                         options[options.index("--report")] = f"--report={page}"
-                    jobs.append((program, target, want, [args.sim, "--target", target] + options + [path]))
+                    # As text the counts take the place of the scans: refused.
+                    refused = "--cost" in options and "--json" not in options and \
+                        ("--trace" in options or "--explain" in options)
+                    jobs.append((program, target, 2 if refused else want,
+                                 [args.sim, "--target", target] + options + [path]))
             jobs.append((program, target, want, [args.sim, "test", "--target", target, path]))
         # Every target compared: the verdict of the counted-free run.
         jobs.append((program, "compare", STATUS[program]["any"], [args.sim, "--compare", path]))

@@ -47,18 +47,16 @@ COST_TABLE = ("ARM instructions executed by the module, per rung and scan ({T}: 
               "scan    total\n{SCANS}rung  line   least    most  instruction\n")
 # --cost on an ARM target: the program (standard input), more options, the
 # exit status, standard output and standard error exactly; {T} the target,
-# {M} its module file, {E} the emulator as the JSON names it.  The run's
-# output comes first (SCAN: an empty scan's line), then the counts.  With
-# --json, its "cost" and "warnings" are compared as JSON, leaving out the
+# {M} its module file, {E} the emulator as the JSON names it.  With --json,
+# the run's "cost" and "warnings" are compared as JSON, leaving out the
 # counts ("rungs", "total", "worst"), which the module's code decides.
-SCAN = "scan {N}                            flags ----  math 0x0000:0x0000 =           0  fault 0\n"
 COST_CASES = [
     ("word a\nscan\n", [], 0,
-     HEADER + SCAN.replace("{N}", "1") + COST_TABLE.replace("{SCANS}", "   1        0\n") + "no rung ran: the program has no rung\n", ""),
+     HEADER + COST_TABLE.replace("{SCANS}", "   1        0\n") + "no rung ran: the program has no rung\n", ""),
     ("word a\n", [], 0,
      HEADER + COST_TABLE.replace("{SCANS}", "") + "no rung ran: the program has no scan\n", ""),
     ("word a\nscan 2\nrung MUL 3 4 a\n", [], 0,
-     HEADER + SCAN.replace("{N}", "1") + SCAN.replace("{N}", "2") + COST_TABLE.replace("{SCANS}", "   1        0\n   2        0\n") +
+     HEADER + COST_TABLE.replace("{SCANS}", "   1        0\n   2        0\n") +
      "no rung ran: no scan follows a rung\n",
      "<stdin>:3: warning: rung 1: MUL never runs: no scan follows it\n"),
     ("word a\nrung FOO a\nscan\n", [], 2, "",

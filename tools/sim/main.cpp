@@ -324,6 +324,12 @@ int main(int argc, char **argv)
                           " do not go together");
     if (options.cost && options.list)
         return UsageError("--cost and --list do not go together");
+    // As text, the counts take the place of the scans that --trace and
+    // --explain show; the JSON holds both.
+    if (options.cost && !options.json && (options.trace || options.explain))
+        return UsageError(std::string("--cost shows the counts in place of the scans, which ") +
+                          (options.trace ? "--trace" : "--explain") +
+                          " would show: add --json for both, or run them apart");
     if (options.target.empty())
         options.target = ZEK_DEFAULT_TARGET;
     const zekhost::Target *known = zekhost::TargetOf(options.target);

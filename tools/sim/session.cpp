@@ -23,6 +23,8 @@ int RunSession(const SessionOptions &options, const Program &program, const Reco
             if (options.cost)
                 (*tail)["cost"] = cost.ToJson();
         });
+    else if (options.cost)
+        shown = std::make_unique<VersionLineView>(StandardOutput()); // the counts in place of the scans
     else
         shown = std::make_unique<TextView>(StandardOutput(), ProgramLeftWidth(program, options.trace),
                                            DataNameWidth(program), true);

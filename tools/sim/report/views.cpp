@@ -99,6 +99,11 @@ void TextView::Begin(const RunHeader &header)
         out_(VersionLine(header.moduleVersion));
 }
 
+void VersionLineView::Begin(const RunHeader &header)
+{
+    out_(VersionLine(header.moduleVersion));
+}
+
 void TextView::Take(const Event &event)
 {
     out_(EventText(event, leftWidth_, nameWidth_));

@@ -40,6 +40,17 @@ private:
     bool versionLine_;
 };
 
+// Only the text's first line, "module version: ...".
+class VersionLineView : public RecordSink {
+public:
+    explicit VersionLineView(Output out) : out_(std::move(out)) {}
+    void Begin(const RunHeader &header) override;
+    void Take(const Event &) override {}
+
+private:
+    Output out_;
+};
+
 // One JSON document: {"moduleVersion", "events": [...], "warnings",
 // "expectations"}, then whatever `extras` adds at the end.
 class JsonView : public RecordSink {
