@@ -19,6 +19,7 @@ import argparse
 import html.parser
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -290,6 +291,10 @@ def main():
             problems.append("no chart line is drawn")
         if scans == 1 and 'id="one-scan"' not in dom.stdout:
             problems.append("a run of one scan is not shown as a table")
+        if not re.search(r"<td>run</td><td>\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC</td>", dom.stdout):
+            problems.append("the page gives no date and time of the run")
+        if scans > 1 and "Trends over the scans" not in dom.stdout:
+            problems.append("a run of several scans has no trends")
         if 'id="verdict" class="verdict ok">passed<' not in dom.stdout:
             problems.append("no verdict 'passed' at the top of the page")
         if not os.path.exists(shot):
