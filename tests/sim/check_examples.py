@@ -292,7 +292,7 @@ def main():
                                  os.path.join(ROOT, "examples", "mul_ddv.sim")],
                                 capture_output=True, text=True)
         try:
-            cost = json.loads(result.stdout)
+            cost = json.loads(result.stdout)["cost"]
             counts = [(scan["scan"], rung, count) for scan in cost["scans"]
                       for rung, count in enumerate(scan["rungs"], 1)]
             worst = max(counts, key=lambda c: c[2])
@@ -312,8 +312,8 @@ def main():
         failed += len(cost_failures)
         passed += len(COST_CASES) - len(cost_failures)
 
-    # Cost expectations on the ARM targets: checked against the counts of the
-    # scan they follow, the same counts --cost shows.
+    # Cost expectations on the ARM targets: checked against the counts of
+    # every scan before them (the worst), the same counts --cost shows.
     for target in [t for t in args.target if t.startswith("arm-")]:
         program = os.path.join(ROOT, "examples", "mul_ddv.sim")
         cost = subprocess.run([args.sim, "--target", target, "--cost", "--json", program],
@@ -326,15 +326,19 @@ def main():
                 f.write(text + "expect cost <= 1\nexpect cost rung 2 <= 1000\nexpect cost rung 1 <= 1\n")
             result = subprocess.run([args.sim, "--target", target, budget], capture_output=True, text=True)
         try:
-            scans = json.loads(cost.stdout)["scans"]
+            scans = json.loads(cost.stdout)["cost"]["scans"]
             last = scans[-1]
+            worst = max(scans, key=lambda scan: scan["total"])
+            rung1 = max(scans, key=lambda scan: scan["rungs"][0])
             lines = [re.sub(" {2,}", "  ", line) for line in result.stdout.splitlines()
                      if line.startswith("expect cost")]
             assert result.returncode == 4, result.returncode
             assert lines == [
-                f"expect cost <= 1  FAILED: expected at most 1 instruction, found {last['total']} instructions",
+                f"expect cost <= 1  FAILED: expected at most 1 instruction, found {worst['total']} instructions "
+                f"in scan {worst['scan']}",
                 "expect cost rung 2 <= 1000  ok",
-                f"expect cost rung 1 <= 1  FAILED: expected at most 1 instruction, found {last['rungs'][0]} instructions",
+                f"expect cost rung 1 <= 1  FAILED: expected at most 1 instruction, found {rung1['rungs'][0]} "
+                f"instructions in scan {rung1['scan']}",
             ], lines
             assert f"budget.sim:{text.count(chr(10)) + 1}: expectation failed after scan {last['scan']}: " \
                    "expect cost <= 1" in result.stderr, result.stderr

@@ -93,6 +93,26 @@ size_t ProgramLeftWidth(const Program &program, bool forceTrace)
     return width;
 }
 
+size_t DataNameWidth(const Program &program)
+{
+    size_t width = 10;
+    for (const Declaration &d : program.data) {
+        switch (d.kind) {
+        case DataKind::Word:
+        case DataKind::Single:
+            width = std::max(width, d.name.size());
+            break;
+        case DataKind::File:
+            width = std::max(width, d.name.size() + 2 + std::to_string(d.words > 0 ? d.words - 1 : 0).size());
+            break;
+        case DataKind::Control:
+            width = std::max(width, d.name.size() + 9); // ".position"
+            break;
+        }
+    }
+    return width;
+}
+
 void TextView::Begin(const RunHeader &header)
 {
     if (versionLine_)

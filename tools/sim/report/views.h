@@ -23,6 +23,9 @@ Output StandardOutput();
 // The columns the program's statements and scan headers can take, computed
 // before the run: the text's column of results is the same for every scan.
 size_t ProgramLeftWidth(const Program &program, bool forceTrace);
+// The widest name of a datum the program declares (at least 10), for the
+// text's column of names.
+size_t DataNameWidth(const Program &program);
 
 class TextView : public RecordSink {
 public:

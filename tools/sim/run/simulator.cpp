@@ -38,26 +38,6 @@ DataArea HostDataArea()
     return {ModuleHost::kUserDataOffset, static_cast<uint32_t>(ModuleHost::kDataSize) - kGuardBytes};
 }
 
-size_t DataNameWidth(const Program &program)
-{
-    size_t width = 10;
-    for (const Declaration &d : program.data) {
-        switch (d.kind) {
-        case DataKind::Word:
-        case DataKind::Single:
-            width = std::max(width, d.name.size());
-            break;
-        case DataKind::File:
-            width = std::max(width, d.name.size() + 2 + std::to_string(d.words > 0 ? d.words - 1 : 0).size());
-            break;
-        case DataKind::Control:
-            width = std::max(width, d.name.size() + 9); // ".position"
-            break;
-        }
-    }
-    return width;
-}
-
 std::string MessageText(const std::string &raw)
 {
     std::string text = raw;

@@ -22,10 +22,6 @@ class RecordSink;
 // The user's part of the host's controller data.
 DataArea HostDataArea();
 
-// The widest name of a datum the program declares (at least 10), for the
-// text's column of names.
-size_t DataNameWidth(const Program &program);
-
 // One word or single of controller data that changed.
 struct Change {
     std::string name;     // "product", "steps[3]", "seq.status", "@0x0140"
