@@ -128,6 +128,8 @@ sim-test: dist
 	  $(addprefix --target ,$(SIM_TARGETS)) examples/ | tee $(BUILD)/sim-test.txt
 	@python3 tests/sim/check_junit.py $(BUILD)/sim-test-junit.xml $(BUILD)/sim-test.txt
 	@python3 tests/sim/acceptance_table.py
+	@echo "== tests: one exit status for a program and target in every combination of options"
+	@python3 tests/sim/check_combinations.py --sim $(ZEK_SIM) -j $(JOBS) --out $(BUILD)/combinations
 
 # 300 SCP rungs whose ScaleMax lies 33 binary places below ScaleMin, where
 # the toolchain's double subtraction once went wrong on ARM: every

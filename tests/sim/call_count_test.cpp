@@ -65,6 +65,11 @@ const std::vector<LogCase> kLogCases = {
          Ran("0x200", "00001010") + kMarkAfter,
      {7}, false},
     {"a run of a block never listed", kMarkBefore + Ran("0x500", "00001040") + kMarkAfter, {0}, true},
+    // An address line outside a listing belongs to no block.
+    {"a stray address line after a block ran",
+     kMarkBefore + kBlockA + Ran("0x200", "00001000") + "0x00001004:  e3530000  cmp      r3, #0\n" +
+         Ran("0x200", "00001000") + kMarkAfter,
+     {6}, false},
 };
 
 TEST(CallCount, CountsEachCallFromTheBlockLog)

@@ -48,8 +48,8 @@ COST_TABLE = ("ARM instructions executed by the module, per rung and scan ({T}: 
 # --cost on an ARM target: the program (standard input), more options, the
 # exit status, standard output and standard error exactly; {T} the target,
 # {M} its module file, {E} the emulator as the JSON names it.  With --json,
-# the output is compared as JSON, leaving out the counts ("rungs", "total",
-# "worst"), which the module's code decides.
+# the run's "cost" and "warnings" are compared as JSON, leaving out the
+# counts ("rungs", "total", "worst"), which the module's code decides.
 COST_CASES = [
     ("word a\nscan\n", [], 0,
      HEADER + COST_TABLE.replace("{SCANS}", "   1        0\n") + "no rung ran: the program has no rung\n", ""),
@@ -62,13 +62,13 @@ COST_CASES = [
     ("word a\nrung FOO a\nscan\n", [], 2, "",
      "<stdin>:2:6: error: unknown instruction 'FOO' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW "
      "SQCF SWP)\n"),
-    ("word a\nrung MUL 3 4 a\nscan 2\nrung DCD 3 a\n", ["--json"], 0, {
+    ("word a\nrung MUL 3 4 a\nscan 2\nrung DCD 3 a\n", ["--json"], 0, {"cost": {
         "moduleVersion": VERSION, "target": "{T}", "module": "{M}", "emulator": "{E}",
         "unit": "ARM instructions executed by the module",
         "scans": [{"scan": 1, "warnings": [{"rung": 1, "line": 2, "kind": "no-math-status",
                                             "message": NO_MATH_STATUS}]},
                   {"scan": 2, "warnings": []}],
-        "rungs": [{"rung": 1, "line": 2, "text": "MUL 3 4 a"}],
+        "rungs": [{"rung": 1, "line": 2, "text": "MUL 3 4 a"}]},
         "warnings": [{"rung": 2, "line": 4, "kind": "never-run",
                       "message": "DCD never runs: no scan follows it"}]}, ""),
     ("word a\nrung FOO a\nscan\n", ["--json"], 2, {
@@ -94,7 +94,7 @@ def check_cost_cases(sim, target):
     failures = []
     module = {"arm-eabi4": "libzek.so", "arm-eabi5": "zek.qrb.so"}[target]
     emulator = json.loads(subprocess.run([sim, "--target", target, "--cost", "--json", "-"], input="word a\n",
-                                         capture_output=True, text=True).stdout)["emulator"]
+                                         capture_output=True, text=True).stdout)["cost"]["emulator"]
 
     def fill(value):
         if isinstance(value, str):
@@ -109,8 +109,11 @@ def check_cost_cases(sim, target):
         shown = result.stdout
         if isinstance(out, dict):
             try:
-                shown = without_counts(json.loads(result.stdout))
-            except ValueError:
+                document = json.loads(result.stdout)
+                if "cost" in out:
+                    document = {"cost": document["cost"], "warnings": document["warnings"]}
+                shown = without_counts(document)
+            except (ValueError, KeyError):
                 pass
         if (result.returncode, shown, result.stderr) != (status, fill(out), fill(err)):
             failures.append(f"--cost {' '.join(options)} on {target} with {program!r}: exit status "
@@ -289,7 +292,7 @@ def main():
                                  os.path.join(ROOT, "examples", "mul_ddv.sim")],
                                 capture_output=True, text=True)
         try:
-            cost = json.loads(result.stdout)
+            cost = json.loads(result.stdout)["cost"]
             counts = [(scan["scan"], rung, count) for scan in cost["scans"]
                       for rung, count in enumerate(scan["rungs"], 1)]
             worst = max(counts, key=lambda c: c[2])
@@ -309,8 +312,8 @@ def main():
         failed += len(cost_failures)
         passed += len(COST_CASES) - len(cost_failures)
 
-    # Cost expectations on the ARM targets: checked against the counts of the
-    # scan they follow, the same counts --cost shows.
+    # Cost expectations on the ARM targets: checked against the counts of
+    # every scan before them (the worst), the same counts --cost shows.
     for target in [t for t in args.target if t.startswith("arm-")]:
         program = os.path.join(ROOT, "examples", "mul_ddv.sim")
         cost = subprocess.run([args.sim, "--target", target, "--cost", "--json", program],
@@ -323,15 +326,19 @@ def main():
                 f.write(text + "expect cost <= 1\nexpect cost rung 2 <= 1000\nexpect cost rung 1 <= 1\n")
             result = subprocess.run([args.sim, "--target", target, budget], capture_output=True, text=True)
         try:
-            scans = json.loads(cost.stdout)["scans"]
+            scans = json.loads(cost.stdout)["cost"]["scans"]
             last = scans[-1]
+            worst = max(scans, key=lambda scan: scan["total"])
+            rung1 = max(scans, key=lambda scan: scan["rungs"][0])
             lines = [re.sub(" {2,}", "  ", line) for line in result.stdout.splitlines()
                      if line.startswith("expect cost")]
             assert result.returncode == 4, result.returncode
             assert lines == [
-                f"expect cost <= 1  FAILED: expected at most 1 instruction, found {last['total']} instructions",
+                f"expect cost <= 1  FAILED: expected at most 1 instruction, found {worst['total']} instructions "
+                f"in scan {worst['scan']}",
                 "expect cost rung 2 <= 1000  ok",
-                f"expect cost rung 1 <= 1  FAILED: expected at most 1 instruction, found {last['rungs'][0]} instructions",
+                f"expect cost rung 1 <= 1  FAILED: expected at most 1 instruction, found {rung1['rungs'][0]} "
+                f"instructions in scan {rung1['scan']}",
             ], lines
             assert f"budget.sim:{text.count(chr(10)) + 1}: expectation failed after scan {last['scan']}: " \
                    "expect cost <= 1" in result.stderr, result.stderr

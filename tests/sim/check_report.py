@@ -19,6 +19,7 @@ import argparse
 import html.parser
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -40,56 +41,85 @@ def number(text):
 
 
 def expected_series(run):
-    """(name, kind) -> (xs, ys), read from the run's JSON as the page should draw it."""
+    """(name, kind) -> (xs, ys), read from the run's JSON as the page should draw it: every
+    datum the rungs change, each input given by set, ramp or toggle after the first scan, the
+    status; each with its value after every scan (what each scan was given, then what its
+    rungs changed)."""
+    values, kinds, shown, order = {}, {}, set(), []
     series = {}
-    inputs = {}
+    scans = [event for event in run["events"] if event["event"] == "scan"]
 
-    def add(name, kind, x, y):
-        xs, ys = series.setdefault((name, kind), ([], []))
-        xs.append(float(x))
-        ys.append(float(y))
+    def value_of(change):
+        value = change["value"]
+        return number(value) if isinstance(value, str) else float(value)
 
-    for event in run["events"]:
-        if event["event"] != "scan":
-            continue
+    def track(name, kind):
+        if name not in kinds:
+            kinds[name] = kind
+            values[name] = 0.0
+            order.append(name)
+
+    def apply(change):
+        if "statusBits" in change:
+            for bit in ("enable", "done", "error", "found"):
+                name = change["name"] + "." + bit
+                if bit in change["statusBits"] or name in kinds:
+                    track(name, "bit")
+                    values[name] = 1.0 if bit in change["statusBits"] else 0.0
+            return None
+        track(change["name"], change["type"])
+        if kinds[change["name"]] != "input":
+            values[change["name"]] = value_of(change)
+        return change["name"]
+
+    toggled_bits = {}
+    for event in scans:
         scan = event["scan"]
-        for change in event["changes"]:
-            if "statusBits" in change:
-                for bit in ("enable", "done", "error", "found"):
-                    on = bit in change["statusBits"]
-                    if on or (change["name"] + "." + bit, "bit") in series:
-                        add(change["name"] + "." + bit, "bit", scan, 1 if on else 0)
-                continue
-            value = change["value"]
-            add(change["name"], change["type"], scan, number(value) if isinstance(value, str) else value)
-        ramped = event.get("inputs", {})
+        for name, value in event.get("inputs", {}).items():
+            track(name, "input")
+            kinds[name] = "input"
+            values[name] = float(value)
+            shown.add(name)
+        for change in event.get("given", []):
+            name = apply(change)
+            if name is not None and scan > 1:
+                shown.add(name)
         for toggled in event["toggled"]:
             name, _, value = toggled.rpartition("=")
-            if name not in ramped:
-                add(name, "bit", scan, int(value))
-        for name, value in ramped.items():
-            add(name, "input", scan, value)
-            inputs.setdefault(name, []).append((scan, value))
+            track(name, "bit")
+            word, _, bit = name.rpartition(".")
+            toggled_bits[name] = (word if word in kinds else None, int(bit))
+            values[name] = float(value)
+            shown.add(name)
+        for change in event["changes"]:
+            name = apply(change)
+            if name is not None:
+                shown.add(name)
+            else:
+                shown.update(n for n in kinds if n.startswith(change["name"] + "."))
+        for name, (word, bit) in toggled_bits.items():
+            if word is not None:
+                values[name] = float((int(values[word]) & 0xFFFF) >> bit & 1)
         status = event["status"]
-        for letter, flag in zip("CVZS", status["flags"]):
-            add(letter, "flag", scan, 0 if flag == "-" else 1)
-        add("fault", "flag", scan, 1 if status["fault"] else 0)
-        add("math register", "math", scan, status["mathRegister"]["value"])
-    # Each value against each ramped input: the value it held at each scan
-    # the input was set for.
-    for input_name, points in inputs.items():
-        for (name, kind), (xs, ys) in list(series.items()):
-            if kind in ("flag", "math") or " against " in name or name == input_name:
-                continue
-            held_x, held_y = [], []
-            for scan, x in points:
-                before = [k for k, at in enumerate(xs) if at <= scan]
-                if before:
-                    held_x.append(float(x))
-                    held_y.append(ys[before[-1]])
-            if held_x:
-                series[(f"{name} against {input_name}", kind)] = (held_x, held_y)
-    return series
+        point = {letter: 0.0 if flag == "-" else 1.0 for letter, flag in zip("CVZS", status["flags"])}
+        point["fault"] = 1.0 if status["fault"] else 0.0
+        for name, y in point.items():
+            xs, ys = series.setdefault((name, "flag"), ([], []))
+            xs.append(float(scan))
+            ys.append(y)
+        xs, ys = series.setdefault(("math register", "math"), ([], []))
+        xs.append(float(scan))
+        ys.append(float(status["mathRegister"]["value"]))
+        for name in order:
+            xs, ys = series.setdefault((name, kinds[name]), ([], []))
+            if len(xs) < scan - 1:  # zero before it was first seen
+                xs.extend(float(s) for s in range(len(xs) + 1, scan))
+                ys.extend(0.0 for _ in range(len(ys) + 1, scan))
+            xs.append(float(scan))
+            ys.append(values[name])
+    series = {key: value for key, value in series.items()
+              if key[1] in ("flag", "math") or key[0] in shown}
+    return series, len(scans)
 
 
 class SeriesReader(html.parser.HTMLParser):
@@ -151,7 +181,7 @@ def check_cost_and_compare(sim, target, compare, out):
     problems = []
     if target:
         cost = json.loads(subprocess.run([sim, "--target", target, "--cost", "--json", program],
-                                         capture_output=True, text=True).stdout)
+                                         capture_output=True, text=True).stdout)["cost"]
         reader, text = page_series(sim, ["--target", target, "--cost", program],
                                    os.path.abspath(os.path.join(out, "mul_ddv-cost.html")))
         want = {("instructions per scan", "cost"): ([float(s["scan"]) for s in cost["scans"]],
@@ -163,6 +193,9 @@ def check_cost_and_compare(sim, target, compare, out):
                 problems.append(f"--cost page: series {key} is not {values}: {text[-300:]}")
         if reader is not None and 'class="worst"' not in text:
             problems.append("--cost page: the worst rung is not marked")
+        most = max(cost["scans"], key=lambda scan: scan["total"])["scan"]
+        if reader is not None and f'class="most" data-scan="{most}"' not in text:
+            problems.append(f"--cost page: the most expensive scan ({most}) is not marked")
         print(f"mul_ddv --cost on {target}: {'ok' if not problems else 'FAILED'}")
     if compare:
         run = json.loads(subprocess.run([sim, "--compare", "--json", program], capture_output=True, text=True).stdout)
@@ -171,7 +204,42 @@ def check_cost_and_compare(sim, target, compare, out):
         same = ", ".join(run["compare"]["same"])
         if reader is None or f'data-same="{same}"' not in text:
             problems.append(f"--compare page does not name the targets that agree ({same})")
+        ran = " ".join(run["compare"]["same"] + [t["target"] for t in run["compare"]["differ"]])
+        if reader is not None and f"<td>compared: {ran}</td>" not in text:
+            problems.append(f"--compare page does not name the targets compared, and only them ({ran})")
         print(f"mul_ddv --compare: same output on {same}: {'ok' if not problems else 'FAILED'}")
+    return problems
+
+
+def check_failing_page(sim, module, out):
+    """A failing run's page: written all the same (exit status 4), the verdict at its top, each
+    expect line marked passed or failed with what it expected and found, the warning marked."""
+    program = os.path.join(out, "failing.sim")
+    with open(program, "w") as f:
+        f.write("word a\nsingle s = 250000.0\nword w\ninit\nmode RUN\nrung MUL 6 7 a\nrung ABS s w\n"
+                "scan 3\nexpect a = 42\nexpect a = 41\n")
+    page = os.path.abspath(os.path.join(out, "failing.html"))
+    if os.path.exists(page):
+        os.remove(page)
+    made = subprocess.run([sim, *module, "--report", page, program], capture_output=True, text=True)
+    problems = []
+    if made.returncode != 4 or not os.path.exists(page):
+        return [f"failing run: exit status {made.returncode}, page written: {os.path.exists(page)}"]
+    with tempfile.TemporaryDirectory() as profile:
+        dom = chromium(CHROMIUM, page, ["--dump-dom"], profile).stdout
+    for part in ('id="verdict" class="verdict bad">1 expectation failed<',
+                 'data-line="9" data-kind="passed"', "expect a = 42: expected 42 0x002A, found 42 0x002A",
+                 'data-line="10" data-kind="expectation"',
+                 "failed: expect a = 41: expected 41 0x0029, found 42 0x002A",
+                 'data-line="7" data-kind="warning"', '<span id="line9" class="passed">',
+                 '<span id="line10" class="marked">'):
+        if part not in dom:
+            problems.append(f"failing run's page: no {part}")
+    reader = SeriesReader()
+    reader.feed(dom)
+    if reader.series.get(("a", "word")) != ([1.0, 2.0, 3.0], [42.0, 42.0, 42.0]):
+        problems.append(f"failing run's page: a is {reader.series.get(('a', 'word'))}, not 42 in every scan")
+    print(f"a failing run's page: {'ok' if not problems else 'FAILED'}")
     return problems
 
 
@@ -213,25 +281,35 @@ def main():
         reader = SeriesReader()
         reader.feed(dom.stdout)
         problems += [f"refers outside the page: {ref}" for ref in reader.outside]
-        want = expected_series(json.loads(run.stdout))
+        want, scans = expected_series(json.loads(run.stdout))
         for key, values in want.items():
             if reader.series.get(key) != values:
                 problems.append(f"series {key}: page {reader.series.get(key)}, run {values}")
-        problems += [f"series {key} is not in the run" for key in reader.series if key not in want]
-        if reader.polylines == 0:
+        problems += [f"series {key} is not in the run" for key in reader.series
+                     if key not in want and " against " not in key[0]]
+        if reader.polylines == 0 and scans > 1:
             problems.append("no chart line is drawn")
+        if scans == 1 and 'id="one-scan"' not in dom.stdout:
+            problems.append("a run of one scan is not shown as a table")
+        if not re.search(r"<td>run</td><td>\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC</td>", dom.stdout):
+            problems.append("the page gives no date and time of the run")
+        if scans > 1 and "Trends over the scans" not in dom.stdout:
+            problems.append("a run of several scans has no trends")
+        if 'id="verdict" class="verdict ok">passed<' not in dom.stdout:
+            problems.append("no verdict 'passed' at the top of the page")
         if not os.path.exists(shot):
             problems.append(f"no screenshot: {picture.stderr[-300:]}")
         else:
             total, inked, blue = screenshot_counts(shot)
             if inked < total // 50:
                 problems.append(f"the screenshot is nearly blank ({inked} pixels not white)")
-            if blue < 200:
+            if blue < 200 and scans > 1:
                 problems.append(f"the screenshot shows no chart strokes ({blue} pixels of the series' colour)")
         size = os.path.getsize(page)
         print(f"{name}: {size} bytes, written in {took * 1000:.0f} ms, {len(reader.series)} series, "
               f"{'ok' if not problems else 'FAILED'}")
         failures += [f"{name}: {problem}" for problem in problems]
+    failures += check_failing_page(args.sim, module, args.out)
     failures += check_cost_and_compare(args.sim, args.cost_target, args.compare, args.out)
     for failure in failures:
         print(failure, file=sys.stderr)

@@ -56,7 +56,7 @@ const ProblemCase kExpectProblems[] = {
     {"word a\nexpect a.0 in 0..1", 2, 8, "a range checks a word, a single or the math register, got 'a.0'"},
     {"file f[2]\nexpect f in 0..1", 2, 8, "a range checks a word, a single or the math register, got 'f'"},
     {"word a\nexpect a in 0..1 2", 2, 18, "expected the end of the line after the range, got '2'"},
-    {"expect cost <= 10", 1, 1, "expect cost checks the last scan, and no scan comes before it"},
+    {"expect cost <= 10", 1, 1, "expect cost checks the scans before it, and no scan comes before it"},
     {"scan\nexpect cost", 2, 12, "expected '<=' and a number of instructions at the end of the line"},
     {"scan\nexpect cost < 10", 2, 13, "expected '<=' and a number of instructions, got '<'"},
     {"scan\nexpect cost <= -1", 2, 16, "expected a number of instructions (0..2147483647), got '-1'"},
@@ -375,7 +375,7 @@ TEST_F(ExpectCommandLine, TestRunsEveryProgramAndCountsThem)
         "<testsuites name=\"zek-sim test\" tests=\"4\" failures=\"1\" errors=\"1\" time=\"0\">\n"
         "  <testsuite name=\"native\" tests=\"4\" failures=\"1\" errors=\"1\" time=\"0\">\n"
         "    <testcase classname=\"native\" name=\"{D}/t/a_pass.sim\" time=\"0\">\n"
-        "      <system-out>1 cost expectations not checked: instructions are counted on the ARM targets</system-out>\n"
+        "      <system-out>1 cost expectation not checked: instructions are counted on the ARM targets\n</system-out>\n"
         "    </testcase>\n"
         "    <testcase classname=\"native\" name=\"{D}/t/b_fail.sim\" time=\"0\">\n"
         "      <failure type=\"expectation\" message=\"2 of 3 expectations failed\">"
@@ -424,6 +424,24 @@ const TestCase kTestCases[] = {
      "{D}/fails.sim on windows: error (exit status 1): zek-sim: cannot run on windows: {D}/dist/zek.qrb not found\n"
      "{D}/fails.sim on native: failed: line 2: expect a = 1: expected 1 0x0001, found 0 0x0000\n"
      "0 passed, 2 failed\n", ""},
+    // Warnings in the program's line; with --warnings-as-errors it fails (status 4).
+    {{"test", "--target", "native", "--dist", "{D}/dist", "{D}/warns.sim"}, 0,
+     "{D}/warns.sim on native: passed (no expectations; 1 warning: line 4: ABS result 250000 stored as -12144: "
+     "outside the word range, no flag is set)\n1 passed, 0 failed\n", ""},
+    {{"test", "--warnings-as-errors", "--target", "native", "--dist", "{D}/dist", "{D}/warns.sim"}, 4,
+     "{D}/warns.sim on native: failed (--warnings-as-errors; 1 warning: line 4: ABS result 250000 stored as -12144: "
+     "outside the word range, no flag is set)\n0 passed, 1 failed\n", ""},
+    // Every mistake of a bad program, once however many targets ran it.
+    {{"test", "--target", "native", "--target", "arm-eabi4", "--dist", "{D}/dist", "{D}/bad.sim"}, 2,
+     "{D}/bad.sim on native: error (exit status 2): 2 mistakes, below:\n"
+     "    {D}/bad.sim:2:6: error: unknown instruction 'MULT' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP)\n"
+     "    {D}/bad.sim:3:6: error: expected a number of scans (1..2147483647), got 'x'\n"
+     "{D}/bad.sim on arm-eabi4: error (exit status 2): the mistakes above\n"
+     "0 passed, 2 failed\n", ""},
+    // A program that runs longer than --timeout is an error.
+    {{"test", "--timeout", "0.001", "--target", "native", "--dist", "{D}/dist", "{D}/ok.sim"}, 1,
+     "{D}/ok.sim on native: error (exit status -1): stopped after 0.001 seconds (--timeout)\n0 passed, 1 failed\n", ""},
+    {{"test", "--timeout", "-1", "{D}/ok.sim"}, 2, "", "zek-sim test: --timeout takes 0..86400 seconds (0: none)" TEST_HINT},
 };
 
 TEST_F(ExpectCommandLine, TestCommandLinesPrintExactlyThisAndExit)
@@ -433,6 +451,8 @@ TEST_F(ExpectCommandLine, TestCommandLinesPrintExactlyThisAndExit)
     Write("ok.sim", "word a\nexpect a = 0\n");
     Write("ok.txt", "word a\nexpect a = 0\n");
     Write("fails.sim", "word a\nexpect a = 1\n");
+    Write("warns.sim", "single s = 250000.0\nword w\ninit auto-acquire\nrung ABS s w\nscan\n");
+    Write("bad.sim", "word a\nrung MULT a\nscan x\n");
     for (const TestCase &c : kTestCases) {
         const RunResult run = Sim(c.arguments);
         std::string shown;

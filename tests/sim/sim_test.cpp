@@ -103,8 +103,11 @@ const ProblemCase kSyntaxProblems[] = {
     {"set math-register = 5000000000", 1, 21, "expected a 32-bit integer"},
     {"set math-register = 1.5", 1, 21, "expected a 32-bit integer"},
     {"word a\ntoggle a", 2, 8, "expected a bit to toggle"},
-    {"scan 0", 1, 6, "expected a number of scans (1..100000)"},
-    {"scan 100001", 1, 6, "expected a number of scans (1..100000)"},
+    {"scan 0", 1, 6, "expected a number of scans (1..2147483647)"},
+    {"scan 2147483648", 1, 6, "expected a number of scans (1..2147483647)"},
+    {"scan 2147483647\nscan", 2, 1, "the program would run more than 2147483647 scans in all"},
+    {"word a\nscan 2 toggle a.1 toggle a.1", 2, 26, "a.1 is named twice in one scan statement"},
+    {"word w\nscan ramp w 0..10 ramp w 5..6", 2, 19, "w is named twice in one scan statement"},
     {"scan 2 flip", 1, 8, "expected 'toggle'"},
     {"word a\nscan 2 toggle a", 2, 15, "expected a bit to toggle"},
     {"scan toggle", 1, 12, "expected a bit to toggle before each scan"},
@@ -637,7 +640,7 @@ const CliCase kSimCases[] = {
     {{"--module", "{M}", "{P}"}, "word a = 70000\nrung MUL a 2 a\nrung FOO a\nscan 0\n", "", 2, "",
      "{P}:1:10: error: expected a 16-bit value (-32768..65535 or 0x0000..0xFFFF), got 70000\n"
      "{P}:3:6: error: unknown instruction 'FOO' (the module has: ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP)\n"
-     "{P}:4:6: error: expected a number of scans (1..100000), got '0'\n"},
+     "{P}:4:6: error: expected a number of scans (1..2147483647), got '0'\n"},
     {{"--module", "{M}", "{P}"}, "word a\nrung \x01MUL\xFF" "abcdefghijklmnopqrstuvwxyz0123456789 a\n", "", 2, "",
      "{P}:2:6: error: unknown instruction '\\x01MUL\\xFFABCDEFGHIJKLMNOPQRSTUVWXYZ... (the module has: "
      "ABS DCD DDV DIV MUL ENC SCP SCL SQCW SQCF SWP)\n"},
@@ -680,7 +683,7 @@ const CliCase kSimCases[] = {
     {{"--dist", "{D}", "--target", "arm-eabi4", "{P}"}, "word a\n", "", 1, "",
      "zek-sim: cannot run on arm-eabi4: {D}/libzek.so not found\n"},
     {{"--target", "windows", "{P}"}, "word a\nscan 0\n", "", 2, "",
-     "{P}:2:6: error: expected a number of scans (1..100000), got '0'\n"},
+     "{P}:2:6: error: expected a number of scans (1..2147483647), got '0'\n"},
 };
 
 TEST_F(CommandLine, EachRunPrintsExactlyThisAndExits)
@@ -756,6 +759,57 @@ TEST_F(CommandLine, WarnsWhereTheControllerWouldGoWrong)
     EXPECT_EQ(first[4]["kind"], "no-math-status");
     EXPECT_EQ(report["events"][3]["warnings"][0]["kind"], "math-register-unwritten");
     EXPECT_EQ(report["events"][6]["warnings"], nlohmann::json::array());
+}
+
+// Each warning as the instruction's rules give it, and each mistake as the
+// program's syntax does: one line of standard error per program.
+TEST_F(CommandLine, WarnsAndRefusesAsTheRulesSay)
+{
+    struct Case {
+        const char *program;
+        int status;
+        const char *err;
+    };
+    const Case kCases[] = {
+        {"file f[4]\ninit\nmode RUN\nrung SWP f 8\nscan\n", 0,
+         "{P}:4: warning: rung 1, scan 1: SWP Length 8 reaches past the end of file f (4 words): it swaps "
+         "elements 4..7, outside the file: @0x0108, @0x010A, @0x010C, @0x010E\n"},
+        // A DIV into a single writes no math register: DDV still divides an unwritten one.
+        {"single s\nword w\ninit\nmode RUN\nrung DIV 1 2 s\nrung DDV 10 w\nscan\n", 0,
+         "{P}:6: warning: rung 2, scan 1: DDV divides the math register, which nothing in the program has "
+         "written (a MUL whose product overflows a word, a DIV into a word, or 'set math-register')\n"},
+        {"word a\ninit\nmode RUN\nrung MUL 2 3 a\nscan\ndeinstall\nscan\ninit\nscan\n", 0,
+         "{P}:4: warning: rung 1, scan 2: MUL is called after 'deinstall' removed the module: a controller "
+         "calls no rung of a module it has removed (add 'init' to install it again)\n"},
+        {"word a\nscan\nexpect a = 1\n", 4,
+         "{P}:3: expectation failed after scan 1: expect a = 1: expected 1 0x0001, found 0 0x0000\n"},
+        {"init 4294967296\n", 2,
+         "{P}:1:6: error: expected 'auto-acquire', an options word, or nothing after init, got '4294967296'\n"},
+        {"file f[4] at 0x3DFC\n", 2,
+         "{P}:1:14: error: expected an offset in 0x0100..0x3DF8 for f (the status block lies below, a guard "
+         "above), got 0x3DFC\n"},
+        {"word a\xE2\x82\xAC\n", 2,
+         "{P}:1:6: error: expected a name (letters, digits and _, starting with a letter), got 'a\xE2\x82\xAC'\n"},
+        {"word\xC2\xA0" "a\n", 2,
+         "{P}:1:1: error: expected a statement (word, single, file, control, init, mode, deinstall, rung, set, "
+         "toggle, scan, trace, explain or expect), got 'word<U+00A0>a'\n"},
+        {"\xFF\xFEw", 2,
+         "{P}:1: error: the program is UTF-16 text (what Notepad calls \"Unicode\"), which zek-sim does not read: "
+         "save it as UTF-8 (in Notepad: File, Save As, Encoding UTF-8)\n"},
+        {"word a\nexpect flags.X = 1\n", 2,
+         "{P}:2:8: error: expected a flag C, V, Z or S (or a bit number 0..15) after flags., got 'X'\n"},
+    };
+    for (const Case &c : kCases) {
+        Write("p.sim", c.program);
+        const RunResult run = Sim({"--module", "{M}", "{P}"});
+        EXPECT_EQ(run.status, c.status) << c.program;
+        EXPECT_EQ(run.err, Expand(c.err)) << c.program;
+    }
+    // An empty program name is no program, not an empty value of an option.
+    const RunResult empty = Sim({""});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.err, "zek-sim: no program file (give its path, or - to read it from standard input) "
+                         "(zek-sim --help lists the options)\n");
 }
 
 TEST_F(CommandLine, WarnsOfRungsThatNeverRun)
@@ -892,8 +946,12 @@ TEST_F(CommandLine, CompareWithOnlyOneTargetComparesNothing)
 
 TEST_F(CommandLine, CompareReportsADifferenceWithStatusOne)
 {
-    const std::string dist = FakeDist("#!/bin/sh\n"
-                                      "echo 'init                              result 0'\n");
+    // A target whose record differs: no version, and nothing but `init`.
+    const std::string dist = FakeDist(
+        "#!/bin/sh\n"
+        "echo '{\"begin\":{\"moduleVersion\":\"\",\"module\":\"m\",\"span\":[0,0,0,0]}}'\n"
+        "echo '{\"event\":{\"kind\":0,\"line\":2,\"text\":\"init\",\"number\":0,\"result\":0,\"messages\":[]}}'\n"
+        "echo '{\"end\":{\"warnings\":[]}}'\n");
     const RunResult run = Sim({"--compare", "--dist", dist, Write("p.sim", program)});
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(run.out, programOutput);

@@ -19,19 +19,20 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "tools/command_line.h"
-#include "tools/sim/run/compare.h"
-#include "tools/sim/run/cost.h"
-#include "tools/sim/run/cost_expectations.h"
-#include "tools/sim/run/test_runner.h"
 #include "host/host.h"
 #include "host/module_version.h"
-#include "tools/sim/run/launcher.h"
+#include "tools/command_line.h"
 #include "tools/sim/read/program.h"
 #include "tools/sim/report/html_report.h"
 #include "tools/sim/report/report.h"
+#include "tools/sim/run/cost.h"
 #include "tools/sim/run/exit_status.h"
+#include "tools/sim/run/launcher.h"
+#include "tools/sim/run/record_io.h"
+#include "tools/sim/run/record_stream.h"
 #include "tools/sim/run/simulator.h"
+#include "tools/sim/run/test_runner.h"
+#include "tools/sim/session.h"
 
 using namespace zeksim;
 using Json = nlohmann::ordered_json;
@@ -51,7 +52,7 @@ std::string Usage()
            "  --trace        show every rung of every scan\n"
            "  --explain      show the steps behind each value the arithmetic rungs store\n"
            "  --list         show the module's instruction table\n"
-           "  --report FILE  also write the run as a page of charts, FILE.html\n"
+           "  --report FILE  also write the run as a page of charts, FILE.html (whatever the verdict)\n"
            "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
            "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
            "  --version      show zek-sim's version\n"
@@ -68,7 +69,9 @@ struct Options {
     bool trace = false;
     bool explain = false;
     bool list = false;
-    std::string costTable;  // internal: the counts `expect cost` checks
+    std::string report;     // the page's file
+    bool record = false;    // internal: write the record for zek-sim (record_io.h)
+    bool recordSpan = false; // internal: only where the module lies
     std::string program;    // a path, or "-" for standard input
     std::string displayName; // the program as messages name it
     LaunchSettings launch;
@@ -179,8 +182,9 @@ void ListTable(zekhost::ModuleHost &host, const std::string &version, bool json)
     printf("%s\n", list.dump(1, ' ', false, Json::error_handler_t::replace).c_str());
 }
 
-// Loads the deliverable here and runs the program (or lists the table).
-int RunHere(const Options &options, const Program &program, std::vector<Problem> problems)
+// Loads the deliverable here and runs the program into `sink` (or lists the
+// table); with --record, into the record zek-sim reads (record_io.h).
+int RunHere(const Options &options, const Program &program, std::vector<Problem> problems, RecordSink *sink)
 {
     std::string why;
     const std::string module = ModulePath(options.target, options.launch, &why);
@@ -207,46 +211,24 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
     // The table check adds its problems to those of the syntax: every rung
     // that parsed is checked, so one run shows every independent mistake.
     Simulator simulator(program, *host);
-    CostTable costs;
-    if (!options.costTable.empty()) {
-        if (!ReadCostTable(options.costTable, &costs)) {
-            fprintf(stderr, "zek-sim: cannot read the counts %s\n", options.costTable.c_str());
-            return kExitRunFailed;
-        }
-        simulator.UseCosts(&costs);
-    }
     simulator.Check(&problems);
     if (!problems.empty()) {
         ReportProblems(options, problems, program.problemsNotKept);
         return kExitBadInput;
     }
-    if (options.cost)
-        return RunCostHere(simulator, *host, module, version);
-    const std::vector<Event> events = simulator.Run(options.trace);
-    const std::vector<Warning> neverRun = simulator.NeverRun();
-    std::string explainErrors;
-    for (const Event &event : events)
-        explainErrors += ExplanationErrors(options.displayName, event.explanations);
-    const std::string report = options.json ? JsonReport(events, version, neverRun)
-                                            : VersionLine(version) + TextReport(events, simulator.NameWidth());
-    fwrite(report.data(), 1, report.size(), stdout);
-    if (!options.json) {
-        for (const Event &event : events) {
-            for (const Warning &warning : event.warnings)
-                fprintf(stderr, "%s\n", FormatWarning(options.displayName, warning).c_str());
-        }
-        for (const Warning &warning : neverRun)
-            fprintf(stderr, "%s\n", FormatWarning(options.displayName, warning).c_str());
-        for (const ExpectationResult &result : ExpectationResults(events)) {
-            if (result.checked && !result.passed)
-                fprintf(stderr, "%s\n", FormatFailure(options.displayName, result).c_str());
-        }
+    RunHeader header;
+    header.moduleVersion = version;
+    header.module = Basename(module);
+    header.target = options.target;
+    std::unique_ptr<RecordWriter> writer;
+    if (options.record) {
+        writer = std::make_unique<RecordWriter>(SpanOf(*host));
+        sink = writer.get();
     }
-    // A model that disagrees with the module is a fault of the tool or the module.
-    fputs(explainErrors.c_str(), stderr);
-    if (!explainErrors.empty())
-        return kExitRunFailed;
-    return AnyFailed(events) ? kExitExpectationFailed : kExitDone;
+    sink->Begin(header);
+    if (!options.recordSpan)
+        simulator.Run(options.trace, sink);
+    return kExitDone;
 }
 
 // Another processor: hands the program to that target's simulator under its
@@ -275,9 +257,10 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && strcmp(argv[1], "test") == 0)
         return RunTests(argc - 1, argv + 1);
-    // --report FILE.html runs the rest of the command line again for its page.
-    if (const int status = HtmlReportCommand(argc, argv); status >= 0)
-        return status;
+    for (int k = 1; k < argc && strcmp(argv[k], "--") != 0; ++k) {
+        if (strcmp(argv[k], "--report=") == 0 || (strcmp(argv[k], "--report") == 0 && k + 1 == argc))
+            return UsageError("--report needs the name of the HTML file to write");
+    }
     Options options;
     CLI::App app("the simulator", "zek-sim");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -290,7 +273,9 @@ int main(int argc, char **argv)
     app.add_flag("--trace", options.trace);
     app.add_flag("--explain", options.explain);
     app.add_flag("--list", options.list);
-    app.add_option("--cost-table", options.costTable)->group(""); // used by expect cost
+    app.add_option("--report", options.report);
+    app.add_flag("--record", options.record)->group("");          // zek-sim's own
+    app.add_flag("--record-span", options.recordSpan)->group(""); // zek-sim's own
     app.add_option("program", options.program);
     app.allow_extras();
     const std::string usage = Usage();
@@ -301,6 +286,14 @@ int main(int argc, char **argv)
         if (app.count(name) > 1)
             return UsageError(std::string(name) + " is given more than once");
     }
+    // One run, one page: two names would be two copies of it.
+    if (app.count("--report") > 1)
+        return UsageError("--report is given more than once; a run writes one page");
+    if (!options.report.empty() && !PageNameProblem(options.report).empty())
+        return UsageError(PageNameProblem(options.report));
+    if (!options.report.empty() && options.list)
+        return UsageError("--report and --list do not go together");
+    options.recordSpan = options.recordSpan && options.record;
     bool optionsEnded = false;
     for (const std::string &extra : app.remaining()) {
         if (extra == "--" && !optionsEnded) {
@@ -311,7 +304,7 @@ int main(int argc, char **argv)
             return UsageError("unknown option " + extra);
         return UsageError("one program at a time: " + extra + " is one too many");
     }
-    if (options.json)
+    if (options.list && options.json)
         options.launch.passOn.push_back("--json");
     if (options.trace)
         options.launch.passOn.push_back("--trace");
@@ -331,6 +324,12 @@ int main(int argc, char **argv)
                           " do not go together");
     if (options.cost && options.list)
         return UsageError("--cost and --list do not go together");
+    // As text, the counts take the place of the scans that --trace and
+    // --explain show; the JSON holds both.
+    if (options.cost && !options.json && (options.trace || options.explain))
+        return UsageError(std::string("--cost shows the counts in place of the scans, which ") +
+                          (options.trace ? "--trace" : "--explain") +
+                          " would show: add --json for both, or run them apart");
     if (options.target.empty())
         options.target = ZEK_DEFAULT_TARGET;
     const zekhost::Target *known = zekhost::TargetOf(options.target);
@@ -342,9 +341,10 @@ int main(int argc, char **argv)
 
     Program program;
     std::vector<Problem> problems;
+    std::string programText;
     if (!options.list) {
         options.displayName = options.program == "-" ? "<stdin>" : options.program;
-        std::string text, why;
+        std::string &text = programText, why;
         if (!ReadProgram(options, &text, &why)) {
             if (options.json)
                 ReportProblems(options, {{0, 0, why}});
@@ -360,24 +360,32 @@ int main(int argc, char **argv)
         for (Rung &rung : program.rungs)
             rung.explain = rung.explain || options.explain;
     }
-    if (options.compare) {
-        const CompareRequest request{options.program, options.displayName, options.json, options.launch};
-        return Compare(request, problems, program.problemsNotKept);
-    }
-    if (options.cost && !RunsInProcess(options.target)) {
-        const CostRequest request{options.target, options.program, options.displayName, options.json,
-                                  options.launch};
-        return RunCost(request, program, problems);
-    }
-    if (RunsInProcess(options.target))
-        return RunHere(options, program, problems);
-    // Cost expectations on an ARM target: the program is counted first, and
-    // its run then checks them against the counts.
+    if (options.record)
+        return RunHere(options, program, problems, nullptr);
+    SessionOptions session;
+    session.target = options.target;
+    session.json = options.json;
+    session.trace = options.trace;
+    session.cost = options.cost;
+    session.report = options.report;
+    session.program = options.program;
+    session.displayName = options.displayName;
+    session.programText = programText;
+    session.launch = options.launch;
+    if (options.compare)
+        return CompareSession(session, program, problems);
+    if (options.list && !RunsInProcess(options.target))
+        return RunElsewhere(options, program, problems);
+    if (options.list)
+        return RunHere(options, program, problems, nullptr);
+    // Counted on an ARM target when asked, or when the program has budgets;
+    // a simulator running on the ARM processor itself cannot count.
     const zekhost::Target *target = zekhost::TargetOf(options.target);
-    if (target != nullptr && IsArmTarget(*target) && HasCostExpectations(program)) {
-        const CostRequest request{options.target, options.program, options.displayName, options.json,
-                                  options.launch};
-        return RunWithCosts(request, options.launch.passOn);
-    }
-    return RunElsewhere(options, program, problems);
+    session.count = options.cost || (IsArmTarget(*target) && HasCostExpectations(program) &&
+                                     !RunsInProcess(options.target));
+    if (RunsInProcess(options.target) && !session.count)
+        return RunSession(session, program, [&](RecordSink *sink) { return RunHere(options, program, problems, sink); });
+    const StreamRequest request{options.target, options.program, options.displayName, options.json, session.count,
+                                options.launch};
+    return RunSession(session, program, [&](RecordSink *sink) { return StreamRecord(request, problems, sink); });
 }

@@ -174,11 +174,19 @@ bool Parser::StatusRef(const Token &token, const std::string &base, int index,
         if (suffixes.size() == 1) {
             const std::string &s = suffixes[0];
             const int letterBit = s.size() == 1 ? zektools::FlagBit(s[0]) : -1;
-            if (letterBit >= 0)
+            if (letterBit >= 0) {
                 ref->bit = letterBit;
-            else if (!ParseBitNumber(s, token.column, &ref->bit))
+                return true;
+            }
+            int64_t number;
+            bool unsignedForm;
+            if (!ParseInteger(s, &number, &unsignedForm)) {
+                // A letter that names no flag: the four that do.
+                Fail(token.column, "expected a flag C, V, Z or S (or a bit number 0..15) after flags., got '" +
+                                       s + "'");
                 return false;
-            return true;
+            }
+            return ParseBitNumber(s, token.column, &ref->bit);
         }
     } else if (base == "overflow-select") {
         ref->status = StatusItem::OverflowSelect;

@@ -1,7 +1,7 @@
 // What a program expects, and the inputs it ramps over the scans:
 //   expect NAME = VALUE            expect FILE = VALUE ...
 //   expect NAME in LOW..HIGH       expect flags = -V-S
-//   expect cost <= N               expect cost rung R <= N
+//   expect cost [last] <= N        expect cost [last] rung R <= N
 //   scan N ramp NAME FROM..TO
 #include "tools/sim/read/parser.h"
 
@@ -196,7 +196,8 @@ bool Parser::ExpectRange(const Token &targetToken, Expectation *expectation)
     return ExpectEnd("the end of the line after the range");
 }
 
-// cost [rung R] <= N: the last scan's count, or one rung's in it.
+// cost [last] [rung R] <= N: every scan so far (or the last alone) cost at
+// most N, or rung R did in each of them.
 bool Parser::ExpectCost(Expectation *expectation)
 {
     expectation->kind = ExpectKind::Cost;
@@ -206,8 +207,12 @@ bool Parser::ExpectCost(Expectation *expectation)
             lastRungs = step.rungCount;
     }
     if (lastRungs < 0) {
-        Fail(tokens_[0].column, "expect cost checks the last scan, and no scan comes before it");
+        Fail(tokens_[0].column, "expect cost checks the scans before it, and no scan comes before it");
         return false;
+    }
+    if (!AtEnd() && tokens_[pos_].text == "last") {
+        ++pos_;
+        expectation->costLast = true;
     }
     int64_t number;
     bool unsignedForm;

@@ -199,6 +199,14 @@ bool ParseProgram(const std::string &path, const std::string &text, const DataAr
                   Program *program, std::vector<Problem> *problems)
 {
     Parser parser(path, area, program, problems);
+    // Notepad's "Unicode" is UTF-16: every other byte of ASCII text is zero.
+    const bool utf16 = text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0 ||
+                       (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'));
+    if (utf16) {
+        problems->push_back({1, 0, "the program is UTF-16 text (what Notepad calls \"Unicode\"), which zek-sim "
+                                   "does not read: save it as UTF-8 (in Notepad: File, Save As, Encoding UTF-8)"});
+        return false;
+    }
     int line = 0;
     // Editors on Windows may begin a UTF-8 file with a byte-order mark.  A
     // line ends with LF, CR LF or CR alone.

@@ -107,7 +107,7 @@ enum class ExpectKind {
     Equal, // NAME = VALUE, FILE = VALUE ..., CONTROL = STATUS LENGTH POSITION
     Range, // NAME in LOW..HIGH
     Flags, // flags = LETTERS
-    Cost,  // cost [rung R] <= N
+    Cost,  // cost [last] [rung R] <= N
 };
 
 struct Expectation {
@@ -118,6 +118,7 @@ struct Expectation {
     uint16_t flags = 0;          // Flags
     int costRung = 0;            // Cost: 1-based rung, 0 for the whole scan
     int64_t costLimit = 0;       // Cost: at most this many instructions
+    bool costLast = false;       // Cost: in the last scan alone, not in every scan so far
     int scan = 0;                // the scans run before it (Cost: the one it checks)
 };
 
@@ -158,6 +159,10 @@ struct Problem {
 
 // The most problems a run lists; the others are counted.
 constexpr size_t kMostProblemsListed = 100;
+
+// The most scans a program runs in all: what a scan's number (a 32-bit
+// count) holds.
+constexpr int64_t kMostScans = 2147483647;
 
 // The largest program zek-sim reads, from a file or standard input.
 constexpr size_t kLargestProgram = 4u << 20;

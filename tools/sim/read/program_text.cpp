@@ -40,6 +40,23 @@ size_t Utf8Length(const std::string &text, size_t i)
     return length;
 }
 
+uint32_t CodePoint(const std::string &text, size_t i, size_t length)
+{
+    static const unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    uint32_t code = static_cast<unsigned char>(text[i]) & kLeadBits[length];
+    for (size_t k = 1; k < length; ++k)
+        code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    return code;
+}
+
+// Spaces other than the ASCII one, and characters of no width.
+bool Invisible(uint32_t code)
+{
+    return code == 0x00A0 || code == 0x00AD || code == 0x1680 || (code >= 0x2000 && code <= 0x200F) ||
+           (code >= 0x2028 && code <= 0x202F) || (code >= 0x205F && code <= 0x2064) || code == 0x3000 ||
+           code == 0xFEFF;
+}
+
 } // namespace
 
 std::string Printable(const std::string &text, bool cutLongWords)
@@ -57,6 +74,11 @@ std::string Printable(const std::string &text, bool cutLongWords)
             snprintf(escaped, sizeof escaped, "\\x%02X", c);
             piece = escaped;
             length = 1;
+        } else if (const uint32_t code = CodePoint(text, i, length); Invisible(code)) {
+            // A character a terminal shows as a blank, or not at all.
+            char named[16];
+            snprintf(named, sizeof named, "<U+%04X>", code);
+            piece = named;
         } else {
             piece = text.substr(i, length);
         }

@@ -175,15 +175,38 @@ void Parser::Scan()
         int64_t count;
         bool unsignedForm;
         if (!ParseInteger(token.text, &count, &unsignedForm) || unsignedForm || count < 1 ||
-            count > 100000 || token.text[0] == '+') {
-            Fail(token.column, "expected a number of scans (1..100000), got '" + token.text + "'");
+            count > kMostScans || token.text[0] == '+') {
+            Fail(token.column, "expected a number of scans (1.." + std::to_string(kMostScans) + "), got '" +
+                                   token.text + "'");
             return;
         }
         step.number = static_cast<int32_t>(count);
     }
+    if (step.number > kMostScans - scansSoFar_) {
+        Fail(tokens_[0].column, "the program would run more than " + std::to_string(kMostScans) +
+                                    " scans in all, the most a scan's number holds");
+        return;
+    }
+    // Modifiers in any order, each repeated as often as wanted; a datum
+    // named twice would be given two values before one scan.  (A bit of a
+    // ramped word may be toggled: the ramp comes first.)
+    auto namedTwice = [&](const DataRef &ref, int column) {
+        const auto same = [&](const DataRef &other) {
+            return other.decl == ref.decl && other.element == ref.element && other.bit == ref.bit;
+        };
+        bool twice = false;
+        for (const Ramp &ramp : step.ramps)
+            twice = twice || (&ramp.target != &ref && same(ramp.target));
+        for (const Assignment &toggle : step.assignments)
+            twice = twice || (&toggle.target != &ref && same(toggle.target));
+        if (twice)
+            Fail(column, ref.text + " is named twice in one scan statement; it can be given one value a scan");
+        return twice;
+    };
     while (!AtEnd()) {
         if (tokens_[pos_].text == "ramp") {
-            if (!ScanRamp(&step))
+            const int column = tokens_[pos_].column;
+            if (!ScanRamp(&step) || namedTwice(step.ramps.back().target, column))
                 return;
             continue;
         }
@@ -193,7 +216,7 @@ void Parser::Scan()
             Fail(Column(), "expected a bit to toggle before each scan, such as start.0");
             return;
         }
-        while (!AtEnd() && tokens_[pos_].text != "ramp") {
+        while (!AtEnd() && tokens_[pos_].text != "ramp" && tokens_[pos_].text != "toggle") {
             const Token &token = tokens_[pos_++];
             Assignment assignment;
             assignment.toggle = true;
@@ -205,6 +228,8 @@ void Parser::Scan()
                 return;
             }
             step.assignments.push_back(assignment);
+            if (namedTwice(step.assignments.back().target, token.column))
+                return;
         }
     }
     step.rungCount = static_cast<int>(program_->rungs.size());

@@ -21,6 +21,7 @@ const char kStyle[] =
     "pre.program{font:12px/1.45 monospace;background:#f6f6f6;padding:6px;overflow-x:auto}"
     "pre.program span.n{color:#999;display:inline-block;width:3em}"
     "pre.program .marked{background:#ffe9a8}pre.program .error{background:#ffc9c9}"
+    "pre.program .passed{background:#e6f4e7}"
     "ul.marks li{margin:2px 0}.kind{font-weight:bold}"
     "svg.chart{width:100%;height:auto;display:block;margin:6px 0;page-break-inside:avoid}"
     "svg .axis{stroke:#888;fill:none}svg text{font:11px sans-serif;fill:#444}"
@@ -31,6 +32,8 @@ const char kStyle[] =
     "font-weight:bold}table.steps td{padding:1px 8px;border-bottom:1px solid #eee}td.v{text-align:right;"
     "font-family:monospace}tr.decides td{font-weight:bold;background:#e8f0fe}"
     ".ok{color:#2e7d32}.bad{color:#c62828}"
+    "p.verdict{font-size:16px;font-weight:bold;padding:6px 10px;border-radius:4px}"
+    "p.verdict.ok{background:#e8f5e9}p.verdict.bad{background:#ffebee}"
     "@media print{body{margin:0;max-width:none}}";
 
 void Section(const std::string &title, std::string *out)
@@ -38,7 +41,7 @@ void Section(const std::string &title, std::string *out)
     *out += "<h2>" + Escaped(title) + "</h2>\n";
 }
 
-void Program(const PageInput &input, const std::vector<Mark> &marks, std::string *out)
+void ProgramText(const PageInput &input, const std::vector<Mark> &marks, std::string *out)
 {
     Section("Program", out);
     *out += "<pre class=\"program\">";
@@ -47,8 +50,14 @@ void Program(const PageInput &input, const std::vector<Mark> &marks, std::string
     for (int number = 1; std::getline(lines, line); ++number) {
         std::string kind;
         for (const Mark &mark : marks) {
-            if (mark.line == number)
-                kind = kind == "error" || mark.kind == "error" ? "error" : "marked";
+            if (mark.line != number)
+                continue;
+            if (kind == "error" || mark.kind == "error")
+                kind = "error";
+            else if (mark.kind == "passed" && (kind.empty() || kind == "passed"))
+                kind = "passed";
+            else
+                kind = "marked";
         }
         *out += "<span id=\"line" + std::to_string(number) + "\"" + (kind.empty() ? "" : " class=\"" + kind + "\"") +
                 "><span class=\"n\">" + std::to_string(number) + "</span>" + Escaped(line) + "</span>\n";
@@ -64,10 +73,34 @@ void Program(const PageInput &input, const std::vector<Mark> &marks, std::string
     *out += "</ul>\n";
 }
 
+// A run of one scan: its values in a table, not flat charts.
+void OneScan(const RunSeries &series, std::string *out)
+{
+    Section("Values after the scan", out);
+    *out += "<table class=\"steps\" id=\"one-scan\">\n";
+    auto row = [&](const Series &value) {
+        if (value.y.empty())
+            return;
+        *out += "<tr data-name=\"" + Escaped(value.name) + "\" data-kind=\"" + Escaped(value.kind) + "\" data-x=\"1\" data-y=\"" +
+                NumberText(value.y.back()) + "\"><td>" + Escaped(value.name) + "</td><td>" + Escaped(value.kind) +
+                "</td><td class=\"v\">" + NumberText(value.y.back()) + "</td></tr>\n";
+    };
+    for (const Series &value : series.values)
+        row(value);
+    row(series.mathRegister);
+    for (const Series &flag : series.flags)
+        row(flag);
+    *out += "</table>\n";
+}
+
 void Trends(const RunSeries &series, std::string *out)
 {
     if (series.lastScan == 0)
         return;
+    if (series.lastScan == 1 && !series.mathRegister.x.empty() && series.mathRegister.x.size() == 1) {
+        OneScan(series, out);
+        return;
+    }
     const ChartFrame scans{"", "scan", 1, static_cast<double>(std::max(2, series.lastScan)), true};
     Section("Trends over the scans", out);
     if (series.values.empty())
@@ -107,7 +140,10 @@ void Cost(const Json &cost, std::string *out)
         return;
     Section("Cost: " + cost.value("unit", std::string("instructions")), out);
     Series perScan{"instructions per scan", "cost", {}, {}};
+    int mostScan = -1;
     for (const Json &scan : cost["scans"]) {
+        if (mostScan < 0 || scan["total"].get<double>() > perScan.y[static_cast<size_t>(mostScan)])
+            mostScan = static_cast<int>(perScan.x.size());
         perScan.x.push_back(scan["scan"].get<double>());
         perScan.y.push_back(scan["total"].get<double>());
     }
@@ -122,7 +158,18 @@ void Cost(const Json &cost, std::string *out)
     }
     if (perScan.x.empty())
         return;
-    *out += BarChart({perScan.name, "scan", perScan.x.front(), perScan.x.back(), false}, perScan, -1, "");
+    // The most expensive scan marked; a budget's line waits for a chart that
+    // draws one (TODO for the lead: html_charts, a horizontal line at y).
+    const std::string most = "most: " + NumberText(perScan.y[static_cast<size_t>(mostScan)]) + " in scan " +
+                             NumberText(perScan.x[static_cast<size_t>(mostScan)]);
+    if (perScan.x.size() <= 400)
+        *out += BarChart({perScan.name, "scan", perScan.x.front(), perScan.x.back(), false}, perScan, mostScan, most);
+    else
+        *out += LineChart({perScan.name + " (" + most + ")", "scan", perScan.x.front(), perScan.x.back(), true},
+                          perScan);
+    *out += "<p class=\"most\" data-scan=\"" + NumberText(perScan.x[static_cast<size_t>(mostScan)]) +
+            "\">Most expensive scan: scan " + NumberText(perScan.x[static_cast<size_t>(mostScan)]) + ", " +
+            NumberText(perScan.y[static_cast<size_t>(mostScan)]) + " instructions.</p>\n";
     if (!perRung.x.empty())
         *out += BarChart({perRung.name, "rung", perRung.x.front(), perRung.x.back(), false}, perRung, worst,
                          "worst: " + NumberText(perRung.y[static_cast<size_t>(std::max(worst, 0))]));
@@ -216,10 +263,15 @@ std::vector<Mark> MarksOf(const Json &run)
         warnings(run["warnings"]);
     if (run.contains("expectations")) {
         for (const Json &e : run["expectations"]) {
-            if (e["passed"].is_boolean() && !e["passed"].get<bool>())
-                marks.push_back({e["line"].get<int>(), "expectation",
-                                 e["text"].get<std::string>() + ": expected " + e["expected"].get<std::string>() +
-                                     ", found " + e["found"].get<std::string>()});
+            // Each expect line: passed or failed, with what it expected and found.
+            const std::string kind = !e["passed"].is_boolean() ? "not checked"
+                                     : e["passed"].get<bool>()  ? "passed"
+                                                                : "expectation";
+            const std::string what = kind == "not checked" ? ": " + e["found"].get<std::string>()
+                                                           : ": expected " + e["expected"].get<std::string>() +
+                                                                 ", found " + e["found"].get<std::string>();
+            marks.push_back({e["line"].get<int>(), kind,
+                             (kind == "expectation" ? "failed: " : "") + e["text"].get<std::string>() + what});
         }
     }
     if (run.contains("marks")) {
@@ -238,7 +290,11 @@ std::string HtmlPage(const PageInput &input)
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">"
                       "<title>" + Escaped(input.programName) + ": zek-sim report</title><style>" + kStyle +
-                      "</style></head>\n<body>\n<h1>" + Escaped(input.programName) + "</h1>\n<table class=\"meta\">\n";
+                      "</style></head>\n<body>\n<h1>" + Escaped(input.programName) + "</h1>\n";
+    if (!input.verdict.empty())
+        out += std::string("<p id=\"verdict\" class=\"verdict ") + (input.passed ? "ok" : "bad") + "\">" +
+               Escaped(input.verdict) + "</p>\n";
+    out += "<table class=\"meta\">\n";
     const std::pair<const char *, std::string> rows[] = {
         {"module file", input.moduleFile},
         {"module version", version.is_string() ? version.get<std::string>() : "no version"},
@@ -248,8 +304,8 @@ std::string HtmlPage(const PageInput &input)
         out += std::string("<tr><td>") + name + "</td><td>" + Escaped(value) + "</td></tr>\n";
     out += "</table>\n";
     Compared(input.run, &out);
-    Program(input, marks, &out);
-    Trends(SeriesOf(input.run), &out);
+    ProgramText(input, marks, &out);
+    Trends(input.hasSeries ? input.series : SeriesOf(input.run), &out);
     Steps(input.run, &out);
     Cost(input.cost, &out);
     return out + "</body></html>\n";

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/sim/report/html_series.h"
+
 namespace zeksim {
 
 // Something to show at a line of the program: a warning, a failed check.
@@ -23,7 +25,12 @@ struct PageInput {
     std::string moduleFile;  // the deliverable's file name
     std::string target;      // or the targets compared
     std::string date;        // of the run, UTC
-    nlohmann::ordered_json run;  // the run's JSON output (with "compare" when compared)
+    std::string verdict;     // "passed", "2 expectations failed", "targets differ"
+    bool passed = true;      // the verdict is a pass
+    nlohmann::ordered_json run;  // the run's JSON output (with "compare" when compared); a
+                                 // page view keeps only the scans with warnings or steps
+    bool hasSeries = false;      // the series below, else those of `run`'s events
+    RunSeries series;
     nlohmann::ordered_json cost; // the --cost JSON output, or null
     std::vector<Mark> marks;     // besides those the run's JSON carries
 };

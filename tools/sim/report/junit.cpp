@@ -33,31 +33,52 @@ std::string Seconds(double seconds)
     return text;
 }
 
+// What the run said besides its verdict: its warnings, the cost
+// expectations it could not check.
+std::string SystemOut(const TestOutcome &outcome)
+{
+    std::string text;
+    for (const std::string &warning : outcome.warnings)
+        text += "warning: " + warning + "\n";
+    if (outcome.notChecked > 0)
+        text += std::to_string(outcome.notChecked) + (outcome.notChecked == 1 ? " cost expectation" : " cost expectations") +
+                " not checked: instructions are counted on the ARM targets\n";
+    return text.empty() ? "" : "      <system-out>" + XmlText(text) + "</system-out>\n";
+}
+
 std::string Testcase(const TestOutcome &outcome)
 {
     std::string xml = "    <testcase classname=\"" + XmlText(outcome.target) + "\" name=\"" +
                       XmlText(outcome.program) + "\" time=\"" + Seconds(outcome.seconds) + "\"";
+    const std::string out = SystemOut(outcome);
     switch (outcome.kind) {
     case TestOutcome::Kind::Passed:
-        if (outcome.notChecked == 0)
+        if (out.empty())
             return xml + "/>\n";
-        return xml + ">\n      <system-out>" + std::to_string(outcome.notChecked) +
-               " cost expectations not checked: instructions are counted on the ARM targets</system-out>\n"
-               "    </testcase>\n";
+        return xml + ">\n" + out + "    </testcase>\n";
     case TestOutcome::Kind::Failed: {
+        if (outcome.warningsFailed)
+            return xml + ">\n      <failure type=\"warning\" message=\"" +
+                   std::to_string(outcome.warnings.size()) + (outcome.warnings.size() == 1 ? " warning" : " warnings") +
+                   " (--warnings-as-errors)\"/>\n" + out + "    </testcase>\n";
         std::string body;
         for (const ExpectationResult &failure : outcome.failures)
             body += "line " + std::to_string(failure.line) + ", " + WhenChecked(failure.scan) + ": " + failure.text + ": expected " + failure.expected + ", found " + failure.found + "\n";
         const std::string message = std::to_string(outcome.failures.size()) + " of " +
-                                    std::to_string(outcome.expectations) + " expectations failed";
+                                    std::to_string(outcome.expectations) +
+                                    (outcome.expectations == 1 ? " expectation failed" : " expectations failed");
         return xml + ">\n      <failure type=\"expectation\" message=\"" + message + "\">" + XmlText(body) +
-               "</failure>\n    </testcase>\n";
+               "</failure>\n" + out + "    </testcase>\n";
     }
     case TestOutcome::Kind::Error:
         break;
     }
+    std::string mistakes;
+    for (size_t k = 0; outcome.mistakes.size() > 1 && k < outcome.mistakes.size(); ++k)
+        mistakes += outcome.mistakes[k] + "\n";
     return xml + ">\n      <error type=\"exit status " + std::to_string(outcome.status) + "\" message=\"" +
-           XmlText(outcome.error) + "\"/>\n    </testcase>\n";
+           XmlText(outcome.error) + "\"" + (mistakes.empty() ? "/>" : ">" + XmlText(mistakes) + "</error>") +
+           "\n    </testcase>\n";
 }
 
 } // namespace

@@ -149,21 +149,6 @@ Json JsonWarnings(const std::vector<Warning> &warnings)
     return list;
 }
 
-namespace {
-
-Json JsonExpectations(const std::vector<ExpectationResult> &results)
-{
-    Json list = Json::array();
-    for (const ExpectationResult &result : results)
-        list.push_back({{"line", result.line}, {"text", result.text}, {"scan", result.scan},
-                        {"checked", result.checked},
-                        {"passed", result.checked ? Json(result.passed) : Json(nullptr)},
-                        {"expected", result.expected}, {"found", result.found}});
-    return list;
-}
-
-} // namespace
-
 std::string ExpectationOutcome(const ExpectationResult &result)
 {
     if (!result.checked)
@@ -183,6 +168,8 @@ namespace {
 std::string ScanHeader(const Event &event)
 {
     std::string header = Format("scan %d", event.number);
+    for (const RampInput &input : event.inputs)
+        header += "  " + input.name + "=" + input.text;
     for (const std::string &toggled : event.toggled)
         header += "  " + toggled;
     return header;
@@ -192,6 +179,8 @@ std::string RungLeft(const RungRecord &rung)
 {
     return Format("  rung %d ", rung.index) + (rung.enable ? "" : "(off) ") + rung.text;
 }
+
+} // namespace
 
 size_t LeftWidth(const std::vector<Event> &events)
 {
@@ -208,120 +197,145 @@ size_t LeftWidth(const std::vector<Event> &events)
     return width;
 }
 
-} // namespace
+std::string EventText(const Event &event, size_t leftWidth, size_t nameWidth)
+{
+    std::string out;
+    switch (event.kind) {
+    case EventKind::Init:
+    case EventKind::Mode:
+    case EventKind::Deinstall: {
+        std::string row = Padded(event.text, leftWidth) + Format("result %d", event.result);
+        if (event.messages.empty()) {
+            out += row + "\n";
+            break;
+        }
+        row = Padded(row, leftWidth + 13);
+        for (size_t k = 0; k < event.messages.size(); ++k)
+            out += (k ? std::string(leftWidth + 13, ' ') : row) + Quoted(event.messages[k]) + "\n";
+        break;
+    }
+    case EventKind::Set:
+        out += event.text + "\n";
+        break;
+    case EventKind::Expect:
+        out += Padded(event.text, leftWidth) + ExpectationOutcome(event.expectation) + "\n";
+        break;
+    case EventKind::Scan: {
+        out += Padded(ScanHeader(event), leftWidth) + StatusText(event.status) + "\n";
+        if (event.traced) {
+            for (const RungRecord &rung : event.rungs) {
+                out += Padded(RungLeft(rung), leftWidth) + StatusText(rung.status) + "\n";
+                ChangeRows(rung.changes, nameWidth, "    ", &out);
+                MessageRows(rung.messages, "    ", &out);
+            }
+        } else {
+            ChangeRows(event.changes, nameWidth, "  ", &out);
+        }
+        MessageRows(event.messages, "  ", &out);
+        ExplanationRows(event.explanations, &out);
+        break;
+    }
+    }
+    return out;
+}
+
+Json EventJson(const Event &event)
+{
+    Json item = {{"line", event.line}};
+    switch (event.kind) {
+    case EventKind::Init:
+        item["event"] = "init";
+        item["options"] = event.number;
+        item["result"] = event.result;
+        item["messages"] = event.messages;
+        break;
+    case EventKind::Mode:
+        item["event"] = "mode";
+        item["from"] = ModeName(event.fromMode);
+        item["to"] = ModeName(event.number);
+        item["result"] = event.result;
+        item["messages"] = event.messages;
+        break;
+    case EventKind::Deinstall:
+        item["event"] = "deinstall";
+        item["result"] = event.result;
+        item["messages"] = event.messages;
+        break;
+    case EventKind::Set:
+        item["event"] = "set";
+        item["text"] = event.text;
+        break;
+    case EventKind::Expect:
+        item["event"] = "expect";
+        item["text"] = event.text;
+        item["checked"] = event.expectation.checked;
+        item["passed"] = event.expectation.checked ? Json(event.expectation.passed) : Json(nullptr);
+        break;
+    case EventKind::Scan:
+        item["event"] = "scan";
+        item["scan"] = event.number;
+        item["toggled"] = event.toggled;
+        if (!event.inputs.empty()) {
+            Json inputs = Json::object();
+            for (const RampInput &input : event.inputs)
+                inputs[input.name] = input.isSingle ? Json(input.value) : Json(static_cast<int64_t>(input.value));
+            item["inputs"] = inputs;
+        }
+        if (!event.given.empty())
+            item["given"] = JsonChanges(event.given);
+        item["changes"] = JsonChanges(event.changes);
+        item["status"] = JsonStatus(event.status);
+        item["messages"] = event.messages;
+        item["warnings"] = JsonWarnings(event.warnings);
+        if (!event.explanations.empty())
+            item["explanations"] = JsonExplanations(event.explanations);
+        if (event.counted)
+            item["cost"] = {{"rungs", event.costs}, {"total", event.costTotal}};
+        if (event.traced) {
+            Json rungs = Json::array();
+            for (const RungRecord &rung : event.rungs)
+                rungs.push_back({{"rung", rung.index}, {"line", rung.line}, {"text", rung.text},
+                                 {"enable", rung.enable}, {"changes", JsonChanges(rung.changes)},
+                                 {"status", JsonStatus(rung.status)}, {"messages", rung.messages}});
+            item["rungs"] = rungs;
+        }
+        break;
+    }
+    return item;
+}
+
+Json JsonExpectations(const std::vector<ExpectationResult> &results)
+{
+    Json list = Json::array();
+    for (const ExpectationResult &result : results)
+        list.push_back({{"line", result.line}, {"text", result.text}, {"scan", result.scan},
+                        {"checked", result.checked},
+                        {"passed", result.checked ? Json(result.passed) : Json(nullptr)},
+                        {"expected", result.expected}, {"found", result.found}});
+    return list;
+}
 
 std::string TextReport(const std::vector<Event> &events, size_t nameWidth)
 {
     std::string out;
-    const size_t leftWidth = LeftWidth(events);
-    for (const Event &event : events) {
-        switch (event.kind) {
-        case EventKind::Init:
-        case EventKind::Mode:
-        case EventKind::Deinstall: {
-            std::string row = Padded(event.text, leftWidth) + Format("result %d", event.result);
-            if (event.messages.empty()) {
-                out += row + "\n";
-                break;
-            }
-            row = Padded(row, leftWidth + 13);
-            for (size_t k = 0; k < event.messages.size(); ++k)
-                out += (k ? std::string(leftWidth + 13, ' ') : row) + Quoted(event.messages[k]) + "\n";
-            break;
-        }
-        case EventKind::Set:
-            out += event.text + "\n";
-            break;
-        case EventKind::Expect:
-            out += Padded(event.text, leftWidth) + ExpectationOutcome(event.expectation) + "\n";
-            break;
-        case EventKind::Scan: {
-            out += Padded(ScanHeader(event), leftWidth) + StatusText(event.status) + "\n";
-            if (event.traced) {
-                for (const RungRecord &rung : event.rungs) {
-                    out += Padded(RungLeft(rung), leftWidth) + StatusText(rung.status) + "\n";
-                    ChangeRows(rung.changes, nameWidth, "    ", &out);
-                    MessageRows(rung.messages, "    ", &out);
-                }
-            } else {
-                ChangeRows(event.changes, nameWidth, "  ", &out);
-            }
-            MessageRows(event.messages, "  ", &out);
-            ExplanationRows(event.explanations, &out);
-            break;
-        }
-        }
-    }
+    TextView view([&](const std::string &text) { out += text; }, LeftWidth(events), nameWidth);
+    for (const Event &event : events)
+        view.Take(event);
     return out;
 }
 
 std::string JsonReport(const std::vector<Event> &events, const std::string &moduleVersion,
                        const std::vector<Warning> &warnings)
 {
-    Json list = Json::array();
-    for (const Event &event : events) {
-        Json item = {{"line", event.line}};
-        switch (event.kind) {
-        case EventKind::Init:
-            item["event"] = "init";
-            item["options"] = event.number;
-            item["result"] = event.result;
-            item["messages"] = event.messages;
-            break;
-        case EventKind::Mode:
-            item["event"] = "mode";
-            item["from"] = ModeName(event.fromMode);
-            item["to"] = ModeName(event.number);
-            item["result"] = event.result;
-            item["messages"] = event.messages;
-            break;
-        case EventKind::Deinstall:
-            item["event"] = "deinstall";
-            item["result"] = event.result;
-            item["messages"] = event.messages;
-            break;
-        case EventKind::Set:
-            item["event"] = "set";
-            item["text"] = event.text;
-            break;
-        case EventKind::Expect:
-            item["event"] = "expect";
-            item["text"] = event.text;
-            item["checked"] = event.expectation.checked;
-            item["passed"] = event.expectation.checked ? Json(event.expectation.passed) : Json(nullptr);
-            break;
-        case EventKind::Scan:
-            item["event"] = "scan";
-            item["scan"] = event.number;
-            item["toggled"] = event.toggled;
-            if (!event.inputs.empty()) {
-                Json inputs = Json::object();
-                for (const auto &[name, value] : event.inputs)
-                    inputs[name] = value;
-                item["inputs"] = inputs;
-            }
-            item["changes"] = JsonChanges(event.changes);
-            item["status"] = JsonStatus(event.status);
-            item["messages"] = event.messages;
-            item["warnings"] = JsonWarnings(event.warnings);
-            if (!event.explanations.empty())
-                item["explanations"] = JsonExplanations(event.explanations);
-            if (event.traced) {
-                Json rungs = Json::array();
-                for (const RungRecord &rung : event.rungs)
-                    rungs.push_back({{"rung", rung.index}, {"line", rung.line}, {"text", rung.text},
-                                     {"enable", rung.enable}, {"changes", JsonChanges(rung.changes)},
-                                     {"status", JsonStatus(rung.status)}, {"messages", rung.messages}});
-                item["rungs"] = rungs;
-            }
-            break;
-        }
-        list.push_back(item);
-    }
-    const Json report = {{"moduleVersion", moduleVersion.empty() ? Json(nullptr) : Json(moduleVersion)},
-                         {"events", list}, {"warnings", JsonWarnings(warnings)},
-                         {"expectations", JsonExpectations(ExpectationResults(events))}};
-    return report.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string out;
+    JsonView view([&](const std::string &text) { out += text; });
+    RunHeader header;
+    header.moduleVersion = moduleVersion;
+    view.Begin(header);
+    for (const Event &event : events)
+        view.Take(event);
+    view.End(warnings);
+    return out;
 }
 
 } // namespace zeksim

@@ -57,11 +57,6 @@ std::string Listed(const std::vector<std::string> &items)
     return text + "]";
 }
 
-std::string Instructions(int64_t count)
-{
-    return std::to_string(count) + (count == 1 ? " instruction" : " instructions");
-}
-
 // Rounds num/den (den > 0) to the nearest integer, halves away from zero.
 int64_t RoundedQuotient(int64_t num, int64_t den)
 {
@@ -74,6 +69,11 @@ int64_t RoundedQuotient(int64_t num, int64_t den)
 }
 
 } // namespace
+
+std::string InstructionCount(int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " instruction" : " instructions");
+}
 
 std::string WhenChecked(int scan)
 {
@@ -209,51 +209,61 @@ bool Simulator::CheckRange(const Expectation &expectation, ExpectationResult *re
     return found >= low.integer && found <= high.integer;
 }
 
-// cost [rung R] <= N, against the counts of the scan before it.
+// cost [last] [rung R] <= N: what it asks; the counts are the record's
+// (verdict.cpp checks it against them), unknown here.
 void Simulator::CheckCost(const Expectation &expectation, ExpectationResult *result)
 {
-    result->expected = "at most " + Instructions(expectation.costLimit);
-    // The counts of the scan the expectation follows (scans count from 1).
-    const size_t scan = static_cast<size_t>(expectation.scan);
-    const size_t rung = static_cast<size_t>(expectation.costRung);
-    if (costs_ == nullptr || scan == 0 || scan > costs_->counts.size() ||
-        (rung > 0 && rung > costs_->counts[scan - 1].size())) {
-        result->checked = false;
-        result->found = "not checked: instructions are counted on the ARM targets";
-        return;
-    }
-    const long count = rung > 0 ? costs_->counts[scan - 1][rung - 1] : costs_->totals[scan - 1];
-    result->found = Instructions(count);
-    result->passed = count <= expectation.costLimit;
+    result->costRung = expectation.costRung;
+    result->costLimit = expectation.costLimit;
+    result->costLast = expectation.costLast;
+    result->expected = "at most " + InstructionCount(expectation.costLimit);
+    result->checked = false;
+    result->found = "not checked: instructions are counted on the ARM targets";
 }
 
 // The ramp's value for scan `scan` (0-based) of `scans`: FROM at the first,
 // TO at the last, evenly between; a word rounded to the nearest integer,
 // halves away from zero; a single computed in double and rounded to the
 // nearest single.  One scan takes FROM.
+RampValue RampAt(const Ramp &ramp, bool isSingle, int32_t scan, int32_t scans)
+{
+    RampValue value;
+    value.isSingle = isSingle;
+    if (isSingle) {
+        value.single = ramp.from.single;
+        if (scans > 1 && scan == scans - 1)
+            value.single = ramp.to.single;
+        else if (scans > 1)
+            value.single = static_cast<float>(static_cast<double>(ramp.from.single) +
+                                              (static_cast<double>(ramp.to.single) - ramp.from.single) * scan /
+                                                  (scans - 1));
+        value.text = SingleText(value.single);
+        return value;
+    }
+    value.integer = ramp.from.integer;
+    if (scans > 1)
+        value.integer += RoundedQuotient((ramp.to.integer - ramp.from.integer) * scan, scans - 1);
+    value.text = std::to_string(value.integer);
+    return value;
+}
+
+bool RampsSingle(const Program &program, const Ramp &ramp)
+{
+    return program.data[static_cast<size_t>(ramp.target.decl)].kind == DataKind::Single &&
+           ramp.target.element < 0;
+}
+
 void Simulator::ApplyRamp(const Ramp &ramp, int32_t scan, int32_t scans, Event *event)
 {
-    const Declaration &d = program_.data[static_cast<size_t>(ramp.target.decl)];
     const uint32_t offset = WordOffset(ramp.target);
-    if (d.kind == DataKind::Single && ramp.target.element < 0) {
-        float value = ramp.from.single;
-        if (scans > 1 && scan == scans - 1)
-            value = ramp.to.single;
-        else if (scans > 1)
-            value = static_cast<float>(static_cast<double>(ramp.from.single) +
-                                       (static_cast<double>(ramp.to.single) - ramp.from.single) * scan /
-                                           (scans - 1));
-        host_.SetSingle(offset, value);
-        event->toggled.push_back(ramp.target.text + "=" + SingleText(value));
-        event->inputs.emplace_back(ramp.target.text, static_cast<double>(value));
-        return;
-    }
-    int64_t value = ramp.from.integer;
-    if (scans > 1)
-        value += RoundedQuotient((ramp.to.integer - ramp.from.integer) * scan, scans - 1);
-    host_.SetWord(offset, static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu));
-    event->toggled.push_back(ramp.target.text + "=" + std::to_string(value));
-    event->inputs.emplace_back(ramp.target.text, static_cast<double>(value));
+    const RampValue value = RampAt(ramp, RampsSingle(program_, ramp), scan, scans);
+    if (value.isSingle)
+        host_.SetSingle(offset, value.single);
+    else
+        host_.SetWord(offset, static_cast<uint16_t>(static_cast<uint64_t>(value.integer) & 0xFFFFu));
+    event->inputs.push_back({ramp.target.text, value.isSingle,
+                             value.isSingle ? static_cast<double>(value.single) : static_cast<double>(value.integer),
+                             value.text});
 }
 
 } // namespace zeksim

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace zeksim {
@@ -219,7 +221,8 @@ void ExecCommand(const std::vector<std::string> &command, int input)
     execvp(argv[0], argv.data());
 }
 
-RunResult RunCommand(const std::vector<std::string> &command, int input, const Sink &log)
+RunResult RunCommand(const std::vector<std::string> &command, int input, const Sink &log, const Sink &output,
+                     double seconds)
 {
     RunResult result;
     int out[2], err[2], logPipe[2] = {-1, -1};
@@ -231,6 +234,10 @@ RunResult RunCommand(const std::vector<std::string> &command, int input, const S
     if (child < 0)
         return result;
     if (child == 0) {
+        // A group of its own, which a time limit stops whole (an emulator and
+        // the simulator it runs).
+        if (seconds > 0)
+            setpgid(0, 0);
         // Descriptors 0..2 and kLogDescriptor are set last, from copies above
         // them, so that no descriptor is overwritten while still needed.
         const int inputCopy = input >= 0 ? fcntl(input, F_DUPFD, 10) : -1;
@@ -253,6 +260,8 @@ RunResult RunCommand(const std::vector<std::string> &command, int input, const S
         fprintf(stderr, "cannot run %s: %s\n", command[0].c_str(), strerror(errno));
         _exit(127);
     }
+    if (seconds > 0)
+        setpgid(child, child); // as the child does: whichever comes first
     close(out[1]);
     close(err[1]);
     if (log)
@@ -260,8 +269,23 @@ RunResult RunCommand(const std::vector<std::string> &command, int input, const S
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {log ? logPipe[0] : -1, POLLIN, 0}};
     std::string *sinks[2] = {&result.out, &result.err};
     int open = log ? 3 : 2;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     while (open > 0) {
-        if (poll(fds, 3, -1) < 0) {
+        int wait = -1;
+        if (seconds > 0) {
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const double left = seconds - (static_cast<double>(now.tv_sec - start.tv_sec) +
+                                           static_cast<double>(now.tv_nsec - start.tv_nsec) * 1e-9);
+            if (left <= 0 && !result.timedOut) {
+                result.timedOut = true;
+                kill(-child, SIGKILL);
+            }
+            wait = left <= 0 ? -1 : static_cast<int>(left * 1000) + 1;
+        }
+        const int ready = poll(fds, 3, wait);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -273,6 +297,8 @@ RunResult RunCommand(const std::vector<std::string> &command, int input, const S
             const ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
             if (got > 0 && k == 2) {
                 log(buffer, static_cast<size_t>(got));
+            } else if (got > 0 && k == 0 && output) {
+                output(buffer, static_cast<size_t>(got));
             } else if (got > 0) {
                 sinks[k]->append(buffer, static_cast<size_t>(got));
             } else {

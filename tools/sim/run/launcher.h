@@ -63,14 +63,19 @@ struct RunResult {
     int status = -1; // exit status, or -1 when it did not run or died
     std::string out;
     std::string err;
+    bool timedOut = false; // stopped at its time limit
 };
 
 // Receives what the command writes to descriptor kLogDescriptor, as it comes.
 using Sink = std::function<void(const char *bytes, size_t size)>;
 constexpr int kLogDescriptor = 3;
 
-// Runs the command to its end; `input` as for ExecCommand.
-RunResult RunCommand(const std::vector<std::string> &command, int input = -1, const Sink &log = {});
+// Runs the command to its end; `input` as for ExecCommand.  With `out`,
+// its standard output goes there as it comes instead of into the result.
+// With `seconds` > 0, the command and whatever it started are stopped when
+// it runs longer.
+RunResult RunCommand(const std::vector<std::string> &command, int input = -1, const Sink &log = {},
+                     const Sink &out = {}, double seconds = 0);
 
 } // namespace zeksim
 

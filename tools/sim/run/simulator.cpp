@@ -1,6 +1,7 @@
 #include "tools/sim/run/simulator.h"
 
 #include "tools/sim/run/cost.h"
+#include "tools/sim/run/record.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -295,7 +296,13 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
 
 std::vector<Event> Simulator::Run(bool forceTrace)
 {
-    std::vector<Event> events;
+    RecordKeeper keeper;
+    Run(forceTrace, &keeper);
+    return keeper.events();
+}
+
+void Simulator::Run(bool forceTrace, RecordSink *sink)
+{
     for (const Declaration &d : program_.data) {
         for (int k = 0; k < d.words; ++k)
             host_.SetWord(d.offset + 2u * static_cast<uint32_t>(k), d.initial[static_cast<size_t>(k)]);
@@ -303,6 +310,9 @@ std::vector<Event> Simulator::Run(bool forceTrace)
     host_.ClearRecords();
     bool trace = forceTrace;
     std::vector<uint8_t> before(ModuleHost::kDataSize);
+    // The data as the last scan left it; zero before the first, so that the
+    // first scan's `given` holds the initial values too.
+    std::vector<uint8_t> lastSeen(ModuleHost::kDataSize, 0);
 
     for (const Step &step : program_.steps) {
         Event event;
@@ -313,6 +323,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
             trace = forceTrace || step.flag;
             continue;
         case StepKind::Init:
+            deinstalled_ = false;
             event.kind = EventKind::Init;
             event.number = step.number;
             event.result = host_.Init(step.number);
@@ -327,6 +338,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
             event.messages = TakeMessages();
             break;
         case StepKind::Deinstall:
+            deinstalled_ = true;
             event.kind = EventKind::Deinstall;
             event.result = host_.Deinstall();
             event.messages = TakeMessages();
@@ -350,6 +362,7 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                     ApplyRamp(ramp, n, step.number, &scan);
                 for (const Assignment &toggle : step.assignments)
                     Apply(toggle, &scan.toggled);
+                scan.given = Changes(lastSeen);
                 memcpy(before.data(), host_.Data(), before.size());
                 for (int r = 0; r < step.rungCount; ++r) {
                     const Rung &rung = program_.rungs[static_cast<size_t>(r)];
@@ -364,6 +377,12 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                     std::vector<uint8_t> rungBefore;
                     if (trace)
                         rungBefore.assign(host_.Data(), host_.Data() + ModuleHost::kDataSize);
+                    if (deinstalled_)
+                        Warn(r, "after-deinstall",
+                             rung.mnemonic + " is called after 'deinstall' removed the module: a controller "
+                                             "calls no rung of a module it has removed (add 'init' to install "
+                                             "it again)",
+                             &scan.warnings);
                     CallRung(r, record.enable, &scan.warnings);
                     if (trace) {
                         record.changes = Changes(rungBefore);
@@ -375,9 +394,10 @@ std::vector<Event> Simulator::Run(bool forceTrace)
                 scan.explanations = std::move(explained_);
                 explained_.clear();
                 scan.changes = Changes(before);
+                memcpy(lastSeen.data(), host_.Data(), lastSeen.size());
                 scan.status = Status();
                 scan.messages = TakeMessages();
-                events.push_back(scan);
+                sink->Take(scan);
             }
             continue;
         case StepKind::Expect:
@@ -385,9 +405,9 @@ std::vector<Event> Simulator::Run(bool forceTrace)
             event.expectation = CheckExpectation(step);
             break;
         }
-        events.push_back(event);
+        sink->Take(event);
     }
-    return events;
+    sink->End(NeverRun());
 }
 
 } // namespace zeksim

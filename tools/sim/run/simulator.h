@@ -13,10 +13,11 @@
 #include "host/host.h"
 #include "src/interface/instruction_rules.h"
 #include "tools/sim/read/program.h"
-#include "tools/sim/run/cost_table.h"
 #include "tools/sim/run/explain.h"
 
 namespace zeksim {
+
+class RecordSink;
 
 // The user's part of the host's controller data.
 DataArea HostDataArea();
@@ -57,7 +58,7 @@ struct Warning {
     int line = 0;          // the rung's line
     int scan = 0;          // the first scan that showed it
     std::string kind;      // "file-overrun", "no-math-status", "math-register-unwritten",
-                           // "never-run" (scan 0)
+                           // "after-deinstall", "never-run" (scan 0)
     std::string message;
 };
 
@@ -70,6 +71,9 @@ struct ExpectationResult {
     std::string text;       // the statement as written
     int scan = 0;           // the scans run before it
     bool isCost = false;
+    int costRung = 0;       // cost: 1-based rung, 0 for the whole scan
+    int64_t costLimit = 0;  // cost: at most this many instructions
+    bool costLast = false;  // cost: the last scan alone, not every scan so far
     bool checked = true;    // false: a cost expectation without instruction counts
     bool passed = false;
     std::string expected;   // in the output's notation
@@ -79,8 +83,18 @@ struct ExpectationResult {
 
 // "path:line: expectation failed after scan S: STATEMENT: expected X, found Y"
 std::string FormatFailure(const std::string &path, const ExpectationResult &result);
+// "1 instruction", "748 instructions".
+std::string InstructionCount(int64_t count);
 // "after scan S", or "before the first scan" for S = 0.
 std::string WhenChecked(int scan);
+
+// A ramped input's value in one scan.
+struct RampInput {
+    std::string name;
+    bool isSingle = false;
+    double value = 0.0; // a word's integer exactly
+    std::string text;   // as the scan's header shows it
+};
 
 enum class EventKind { Init, Mode, Deinstall, Set, Scan, Expect };
 
@@ -92,15 +106,20 @@ struct Event {
     int32_t fromMode = 0;   // Mode
     int32_t result = 0;     // entry function result (Init, Mode, Deinstall)
     std::vector<std::string> messages;
-    std::vector<std::string> toggled;   // Scan: "start.0=1"
-    std::vector<std::pair<std::string, double>> inputs; // Scan: each ramped input's value
-    std::vector<Change> changes;        // Scan
+    std::vector<std::string> toggled;   // Scan: "start.0=1", each bit toggled before it
+    std::vector<RampInput> inputs;      // Scan: each ramped input's value
+    std::vector<Change> given;          // Scan: what changed since the last scan, before this
+                                        // one's rungs (initial values, set, toggle, ramp)
+    std::vector<Change> changes;        // Scan: what its rungs changed
     StatusView status;                  // Scan
     bool traced = false;                // Scan: rungs holds one record per rung
     int rungsRun = 0;                   // Scan: it ran rungs 1..rungsRun
     std::vector<RungRecord> rungs;
     std::vector<Warning> warnings;      // Scan: those it showed first
     std::vector<Explanation> explanations; // Scan: the explained rungs' calls
+    bool counted = false;               // Scan: the rungs' instruction counts are known
+    std::vector<long> costs;            // Scan, counted: rung r+1's count, r < rungsRun
+    long costTotal = 0;                 // Scan, counted: their sum
     ExpectationResult expectation;      // Expect
 };
 
@@ -108,6 +127,17 @@ struct Event {
 std::vector<ExpectationResult> ExpectationResults(const std::vector<Event> &events);
 // Whether any of them failed.
 bool AnyFailed(const std::vector<Event> &events);
+
+// What `scan N ramp` gives its input in scan `scan` (0-based) of `scans`.
+struct RampValue {
+    bool isSingle = false;
+    float single = 0.0f;
+    int64_t integer = 0;
+    std::string text; // as the scan's header shows it
+};
+RampValue RampAt(const Ramp &ramp, bool isSingle, int32_t scan, int32_t scans);
+// Whether the ramp's input is a single.
+bool RampsSingle(const Program &program, const Ramp &ramp);
 
 // A message without the newline its binding adds (Linux after, Windows before).
 std::string MessageText(const std::string &raw);
@@ -120,7 +150,11 @@ public:
     // when a mnemonic, an operand count or an operand kind does not fit.
     bool Check(std::vector<Problem> *problems);
 
-    // Carries out the program; `forceTrace` reports every rung of every scan.
+    // Carries out the program, handing each event to `sink` as it happens,
+    // then the warnings of the whole program (NeverRun); `forceTrace`
+    // reports every rung of every scan.  Begin is the caller's.
+    void Run(bool forceTrace, RecordSink *sink);
+    // The same, every event kept (for small programs and tests).
     std::vector<Event> Run(bool forceTrace);
 
     // The rungs that no scan runs, since none follows them (kind "never-run").
@@ -129,8 +163,6 @@ public:
     // Display names of all data cells, for the report's column width.
     size_t NameWidth() const;
 
-    // The counts `expect cost` checks against; without them it is not checked.
-    void UseCosts(const CostTable *costs) { costs_ = costs; }
 
 private:
     struct Cell {
@@ -189,10 +221,10 @@ private:
     int32_t mode_ = kModeProgram; // the module starts in it
     // Whether anything wrote the math register yet.
     bool mathWritten_ = false;
+    bool deinstalled_ = false; // since the last init
     int scanNumber_ = 0;
     std::vector<std::string> warned_; // "rung|message" already reported
     std::vector<Explanation> explained_; // this scan's, so far
-    const CostTable *costs_ = nullptr;
 };
 
 } // namespace zeksim

@@ -36,8 +36,10 @@ const char kTestUsage[] =
     "  --junit FILE   write a JUnit XML report: a testsuite per target, a testcase per program\n"
     "  -j N           run N programs at a time (default: the number of processors)\n"
     "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
-    "Exit status: 0 all passed, 4 an expectation failed, 1 a run failed, 2 a bad program or\n"
-    "command line.\n";
+    "  --timeout S    stop a program that runs longer than S seconds: an error\n"
+    "  --warnings-as-errors  a program that warns fails\n"
+    "Exit status: 0 all passed, 4 an expectation failed (or a warning, with\n"
+    "--warnings-as-errors), 1 a run failed, 2 a bad program or command line.\n";
 
 int TestUsageError(const std::string &message)
 {
@@ -91,8 +93,32 @@ std::string ErrorOfJson(const Json &error)
     return where + ": error: " + error.value("message", std::string());
 }
 
-TestOutcome RunOne(const std::string &program, const std::string &target, const std::string &dist)
+struct RunSettings {
+    std::string dist;
+    double timeout = 0;
+    bool warningsAsErrors = false;
+};
+
+std::vector<std::string> WarningsOf(const Json &report)
 {
+    std::vector<std::string> warnings;
+    auto add = [&](const Json &list) {
+        for (const Json &warning : list)
+            warnings.push_back("line " + std::to_string(warning.value("line", 0)) + ": " +
+                               warning.value("message", std::string()));
+    };
+    for (const Json &event : report["events"]) {
+        if (event.contains("warnings"))
+            add(event["warnings"]);
+    }
+    if (report.contains("warnings"))
+        add(report["warnings"]);
+    return warnings;
+}
+
+TestOutcome RunOne(const std::string &program, const std::string &target, const RunSettings &settings)
+{
+    const std::string &dist = settings.dist;
     TestOutcome outcome;
     outcome.program = program;
     outcome.target = target;
@@ -102,21 +128,34 @@ TestOutcome RunOne(const std::string &program, const std::string &target, const 
         command.insert(command.end(), {"--dist", dist});
     command.insert(command.end(), {"--", program});
     const auto start = std::chrono::steady_clock::now();
-    const RunResult run = RunCommand(command);
+    const RunResult run = RunCommand(command, -1, {}, {}, settings.timeout);
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.status = run.status;
     const Json report = Json::parse(run.out, nullptr, false);
     const bool ran = (run.status == 0 || run.status == 4) && report.is_object() &&
                      report.contains("expectations");
+    if (run.timedOut) {
+        char text[64];
+        snprintf(text, sizeof text, "stopped after %g seconds (--timeout)", settings.timeout);
+        outcome.error = text;
+        return outcome;
+    }
     if (!ran) {
         // A bad program's errors come as JSON (--json), anything else as text.
         if (report.is_object() && report.contains("errors") && report["errors"].is_array() &&
-            !report["errors"].empty())
-            outcome.error = ErrorOfJson(report["errors"][0]);
-        else
+            !report["errors"].empty()) {
+            for (const Json &error : report["errors"])
+                outcome.mistakes.push_back(ErrorOfJson(error));
+            if (report.value("moreErrors", 0) > 0)
+                outcome.mistakes.push_back("and " + std::to_string(report["moreErrors"].get<int>()) + " more");
+            outcome.error = outcome.mistakes.size() == 1 ? outcome.mistakes[0]
+                                                          : std::to_string(outcome.mistakes.size()) + " mistakes";
+        } else {
             outcome.error = run.err.empty() ? "no message" : FirstLine(run.err);
+        }
         return outcome;
     }
+    outcome.warnings = WarningsOf(report);
     for (const Json &item : report["expectations"]) {
         ExpectationResult result;
         result.line = item.value("line", 0);
@@ -134,6 +173,11 @@ TestOutcome RunOne(const std::string &program, const std::string &target, const 
             outcome.failures.push_back(result);
     }
     outcome.kind = outcome.failures.empty() ? TestOutcome::Kind::Passed : TestOutcome::Kind::Failed;
+    if (outcome.kind == TestOutcome::Kind::Passed && settings.warningsAsErrors && !outcome.warnings.empty()) {
+        outcome.kind = TestOutcome::Kind::Failed;
+        outcome.warningsFailed = true;
+        return outcome;
+    }
     if (outcome.kind == TestOutcome::Kind::Failed && run.status != 4) {
         outcome.kind = TestOutcome::Kind::Error;
         outcome.error = "expectations failed, yet the exit status was " + std::to_string(run.status);
@@ -146,6 +190,18 @@ std::string Plural(int count, const char *what)
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
+// "; 1 warning: line 6: ..." (the first, and how many more).
+std::string WarningsNote(const TestOutcome &outcome)
+{
+    if (outcome.warnings.empty())
+        return "";
+    std::string note = "; " + Plural(static_cast<int>(outcome.warnings.size()), "warning") + ": " +
+                       outcome.warnings[0];
+    if (outcome.warnings.size() > 1)
+        note += " (and " + std::to_string(outcome.warnings.size() - 1) + " more)";
+    return note;
+}
+
 std::string OutcomeLine(const TestOutcome &outcome)
 {
     std::string line = outcome.program + " on " + outcome.target + ": ";
@@ -156,20 +212,27 @@ std::string OutcomeLine(const TestOutcome &outcome)
                                  : Plural(outcome.expectations, "expectation");
         if (outcome.notChecked > 0)
             detail += ", " + Plural(outcome.notChecked, "cost expectation") + " not checked";
-        return line + "passed (" + detail + ")";
+        return line + "passed (" + detail + WarningsNote(outcome) + ")";
     }
     case TestOutcome::Kind::Failed: {
+        if (outcome.warningsFailed)
+            return line + "failed (--warnings-as-errors" + WarningsNote(outcome) + ")";
         const ExpectationResult &first = outcome.failures[0];
         line += "failed: line " + std::to_string(first.line) + ": " + first.text + ": expected " +
                 first.expected + ", found " + first.found;
         if (outcome.failures.size() > 1)
             line += " (and " + std::to_string(outcome.failures.size() - 1) + " more)";
-        return line;
+        return line + (outcome.warnings.empty() ? "" : " (" + WarningsNote(outcome).substr(2) + ")");
     }
     case TestOutcome::Kind::Error:
         break;
     }
-    return line + "error (exit status " + std::to_string(outcome.status) + "): " + outcome.error;
+    line += "error (exit status " + std::to_string(outcome.status) + "): ";
+    if (outcome.sameMistakes)
+        return line + "the mistakes above";
+    if (outcome.mistakes.size() > 1)
+        return line + Plural(static_cast<int>(outcome.mistakes.size()), "mistake") + ", below:";
+    return line + outcome.error;
 }
 
 // The exit status of the whole: a bad program or a failed run before a
@@ -190,18 +253,24 @@ int TestsStatus(const std::vector<TestOutcome> &outcomes)
 int RunTests(int argc, char **argv)
 {
     std::vector<std::string> targets, paths;
-    std::string junit, dist;
+    std::string junit;
+    RunSettings settings;
+    std::string &dist = settings.dist;
     int jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
     CLI::App app("the simulator's test runner", "zek-sim test");
     app.add_option("--target", targets)->allow_extra_args(false);
     app.add_option("--junit", junit)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_option("-j", jobs)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_option("--dist", dist)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_option("--timeout", settings.timeout)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_flag("--warnings-as-errors", settings.warningsAsErrors);
     app.add_option("paths", paths);
     if (const int status = zektools::ParseCommandLine(app, argc, argv, kTestUsage, TestUsageError); status >= 0)
         return status;
     if (paths.empty())
         return TestUsageError("no program or directory to test");
+    if (!(settings.timeout >= 0 && settings.timeout <= 86400))
+        return TestUsageError("--timeout takes 0..86400 seconds (0: none)");
     if (jobs < 1 || jobs > 256)
         return TestUsageError("-j takes 1..256 programs at a time, got " + std::to_string(jobs));
     if (targets.empty())
@@ -229,7 +298,7 @@ int RunTests(int argc, char **argv)
     const bool showProgress = isatty(2);
     auto worker = [&]() {
         for (size_t k = next++; k < outcomes.size(); k = next++) {
-            outcomes[k] = RunOne(programs[k / targets.size()], targets[k % targets.size()], dist);
+            outcomes[k] = RunOne(programs[k / targets.size()], targets[k % targets.size()], settings);
             if (showProgress) {
                 const std::lock_guard<std::mutex> hold(progressLock);
                 fprintf(stderr, "\r\033[K[%zu/%zu] %s on %s", ++done, outcomes.size(),
@@ -246,9 +315,22 @@ int RunTests(int argc, char **argv)
     if (showProgress)
         fputs("\r\033[K", stderr);
 
+    // A bad program's mistakes once, with its first target's line.
+    for (size_t k = 0; k < outcomes.size(); ++k) {
+        const TestOutcome &first = outcomes[k - k % targets.size()];
+        TestOutcome &outcome = outcomes[k];
+        // Those a target without its module found are among the others.
+        outcome.sameMistakes = &outcome != &first && !outcome.mistakes.empty() &&
+                               std::all_of(outcome.mistakes.begin(), outcome.mistakes.end(), [&](const std::string &m) {
+                                   return std::find(first.mistakes.begin(), first.mistakes.end(), m) !=
+                                          first.mistakes.end();
+                               });
+    }
     int passed = 0;
     for (const TestOutcome &outcome : outcomes) {
         printf("%s\n", Printable(OutcomeLine(outcome), false).c_str());
+        for (size_t k = 0; !outcome.sameMistakes && outcome.mistakes.size() > 1 && k < outcome.mistakes.size(); ++k)
+            printf("    %s\n", Printable(outcome.mistakes[k], false).c_str());
         passed += outcome.kind == TestOutcome::Kind::Passed;
     }
     printf("%d passed, %d failed\n", passed, static_cast<int>(outcomes.size()) - passed);

@@ -22,6 +22,10 @@ struct TestOutcome {
     int notChecked = 0;    // cost expectations without counts
     std::vector<ExpectationResult> failures;
     std::string error;     // Error: what the run said, or why it did not run
+    std::vector<std::string> mistakes; // a bad program: every mistake, as text
+    bool sameMistakes = false; // shown with another target's line already
+    std::vector<std::string> warnings; // "line L: message", in the order they showed
+    bool warningsFailed = false;       // Failed for its warnings (--warnings-as-errors)
     double seconds = 0;
 };
 

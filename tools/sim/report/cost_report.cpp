@@ -1,14 +1,11 @@
-// The report of a cost run: a line per scan, a line per rung, the worst rung;
-// as text for a person or as JSON.
+// The report of the counts: a line per scan, a line per rung, the worst
+// rung; as text for a person or as JSON.
 #include <stdio.h>
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "tools/sim/report/report.h"
-#include "tools/sim/run/cost.h"
-#include "tools/sim/run/exit_status.h"
+#include "tools/sim/report/cost_view.h"
 
 namespace zeksim {
 
@@ -17,9 +14,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Why no rung ran, when none did.
-std::string NothingRan(const Program &program, const CostTable &table)
+std::string NothingRan(const Program &program, size_t scans)
 {
-    if (table.counts.empty())
+    if (scans == 0)
         return "the program has no scan";
     if (program.rungs.empty())
         return "the program has no rung";
@@ -28,8 +25,7 @@ std::string NothingRan(const Program &program, const CostTable &table)
 
 std::string CostText(const Json &cost, const std::string &nothingRan)
 {
-    const std::string version = cost["moduleVersion"].is_string() ? cost["moduleVersion"].get<std::string>() : "";
-    std::string text = VersionLine(version);
+    std::string text;
     text += "ARM instructions executed by the module, per rung and scan (" + cost["target"].get<std::string>() +
             ": " + cost["module"].get<std::string>() + " under " + cost["emulator"].get<std::string>() + ")\n";
     const Json &rungs = cost["rungs"];
@@ -72,29 +68,32 @@ std::string CostText(const Json &cost, const std::string &nothingRan)
            std::to_string(worst["scan"].get<int>()) + "\n";
 }
 
-// The warnings that showed first in a scan; scan 0: those of the whole program.
-std::vector<Warning> WarningsOfScan(const std::vector<Warning> &warnings, int scan)
+} // namespace
+
+void CostView::Take(const Event &event)
 {
-    std::vector<Warning> found;
-    for (const Warning &warning : warnings) {
-        if (warning.scan == scan)
-            found.push_back(warning);
-    }
-    return found;
+    if (event.kind != EventKind::Scan || !event.counted)
+        return;
+    scans_.push_back(event.number);
+    firsts_.push_back(counts_.size());
+    counts_.insert(counts_.end(), event.costs.begin(), event.costs.end());
+    totals_.push_back(event.costTotal);
+    warnings_.insert(warnings_.end(), event.warnings.begin(), event.warnings.end());
 }
 
-Json CostJson(const CostRequest &request, const Program &program, const CostRun &run)
+nlohmann::ordered_json CostView::ToJson() const
 {
-    const CostTable &table = run.table;
     struct RungCost {
         long least = -1, most = -1;
     };
     std::vector<RungCost> rungs;
-    Json scans = Json::array();
-    Json worst = nullptr;
-    for (size_t s = 0; s < table.counts.size(); ++s) {
-        const int scanNumber = static_cast<int>(s) + 1;
-        const std::vector<long> &counts = table.counts[s];
+    nlohmann::ordered_json scans = nlohmann::ordered_json::array();
+    nlohmann::ordered_json worst = nullptr;
+    size_t warning = 0;
+    for (size_t s = 0; s < scans_.size(); ++s) {
+        const size_t end = s + 1 < firsts_.size() ? firsts_[s + 1] : counts_.size();
+        const std::vector<long> counts(counts_.begin() + static_cast<long>(firsts_[s]),
+                                       counts_.begin() + static_cast<long>(end));
         if (rungs.size() < counts.size())
             rungs.resize(counts.size());
         for (size_t r = 0; r < counts.size(); ++r) {
@@ -103,42 +102,31 @@ Json CostJson(const CostRequest &request, const Program &program, const CostRun 
             cost.least = cost.least < 0 ? count : std::min(cost.least, count);
             cost.most = std::max(cost.most, count);
             if (worst.is_null() || count > worst["instructions"].get<long>()) {
-                const Rung &rung = program.rungs[r];
+                const Rung &rung = program_.rungs[r];
                 worst = {{"rung", r + 1}, {"line", rung.line}, {"text", rung.text},
-                         {"instructions", count}, {"scan", scanNumber}};
+                         {"instructions", count}, {"scan", scans_[s]}};
             }
         }
-        scans.push_back({{"scan", scanNumber}, {"rungs", counts}, {"total", table.totals[s]},
-                         {"warnings", JsonWarnings(WarningsOfScan(run.record.warnings, scanNumber))}});
+        std::vector<Warning> shown;
+        for (; warning < warnings_.size() && warnings_[warning].scan <= scans_[s]; ++warning)
+            shown.push_back(warnings_[warning]);
+        scans.push_back({{"scan", scans_[s]}, {"rungs", counts}, {"total", totals_[s]},
+                         {"warnings", JsonWarnings(shown)}});
     }
-    Json rungList = Json::array();
+    nlohmann::ordered_json rungList = nlohmann::ordered_json::array();
     for (size_t r = 0; r < rungs.size(); ++r)
-        rungList.push_back({{"rung", r + 1}, {"line", program.rungs[r].line}, {"text", program.rungs[r].text},
+        rungList.push_back({{"rung", r + 1}, {"line", program_.rungs[r].line}, {"text", program_.rungs[r].text},
                             {"least", rungs[r].least}, {"most", rungs[r].most}});
-    const std::string &version = run.record.moduleVersion;
-    return {{"moduleVersion", version.empty() ? Json(nullptr) : Json(version)}, {"target", request.target},
-            {"module", run.record.module}, {"emulator", run.emulator},
+    const std::string &version = header_.moduleVersion;
+    return {{"moduleVersion", version.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(version)},
+            {"target", header_.target}, {"module", header_.module}, {"emulator", header_.emulator},
             {"unit", "ARM instructions executed by the module"},
-            {"scans", scans}, {"rungs", rungList}, {"worst", worst},
-            {"warnings", JsonWarnings(WarningsOfScan(run.record.warnings, 0))}};
+            {"scans", scans}, {"rungs", rungList}, {"worst", worst}};
 }
 
-} // namespace
-
-int RunCost(const CostRequest &request, const Program &program, const std::vector<Problem> &problems)
+std::string CostView::Text() const
 {
-    CostRun run;
-    if (const int status = CountCost(request, problems, &run); status != kExitDone)
-        return status;
-    const Json cost = CostJson(request, program, run);
-    const std::string text = request.json ? cost.dump(1, ' ', false, Json::error_handler_t::replace) + "\n"
-                                          : CostText(cost, NothingRan(program, run.table));
-    fwrite(text.data(), 1, text.size(), stdout);
-    if (!request.json) {
-        for (const Warning &warning : run.record.warnings)
-            fprintf(stderr, "%s\n", FormatWarning(request.displayName, warning).c_str());
-    }
-    return kExitDone;
+    return CostText(ToJson(), NothingRan(program_, scans_.size()));
 }
 
 } // namespace zeksim
