@@ -196,6 +196,15 @@ def check_cost_and_compare(sim, target, compare, out):
         most = max(cost["scans"], key=lambda scan: scan["total"])["scan"]
         if reader is not None and f'class="most" data-scan="{most}"' not in text:
             problems.append(f"--cost page: the most expensive scan ({most}) is not marked")
+        # A program with a budget of the whole scan: its line on the chart of scans.
+        loop = os.path.join(ROOT, "examples", "loop_check.sim")
+        made = subprocess.run([sim, "--target", target, "--cost", "--report",
+                               os.path.abspath(os.path.join(out, "loop_check-cost.html")), loop],
+                              capture_output=True, text=True)
+        with open(os.path.join(out, "loop_check-cost.html"), encoding="utf-8") as page:
+            budget_page = page.read()
+        if made.returncode != 0 or '<g class="budget" data-budget="1800">' not in budget_page:
+            problems.append("loop_check --cost page: no budget line at 1800 on the chart of scans")
         print(f"mul_ddv --cost on {target}: {'ok' if not problems else 'FAILED'}")
     if compare:
         run = json.loads(subprocess.run([sim, "--compare", "--json", program], capture_output=True, text=True).stdout)

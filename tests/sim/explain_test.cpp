@@ -214,7 +214,7 @@ TEST_F(Explained, ReportIsWrittenBesideTheUsualOutput)
     EXPECT_EQ(run.err, plain.err);
     std::ifstream in(dir + "/r.html");
     const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(page.find("data-name=\"a\" data-kind=\"word\" data-x=\"1\" data-y=\"42\""), std::string::npos) << page;
+    EXPECT_NE(page.find("data-name=\"a\" data-kind=\"word\" data-x=\"1 2\" data-y=\"42 42\""), std::string::npos) << page;
     EXPECT_NE(page.find("<span id=\"line4\" class=\"marked\">"), std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
 

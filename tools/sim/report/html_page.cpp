@@ -134,7 +134,23 @@ void Trends(const RunSeries &series, std::string *out)
     *out += Timeline(frame, series.flags);
 }
 
-void Cost(const Json &cost, std::string *out)
+// The tightest budget of the whole scan among the expectations, or -1.
+double ScanBudget(const Json &run)
+{
+    double tightest = -1;
+    if (!run.contains("expectations"))
+        return tightest;
+    for (const Json &e : run["expectations"]) {
+        if (!e.contains("budget") || e["budget"]["rung"] != 0)
+            continue;
+        const double limit = e["budget"]["limit"].get<double>();
+        if (tightest < 0 || limit < tightest)
+            tightest = limit;
+    }
+    return tightest;
+}
+
+void Cost(const Json &cost, double budget, std::string *out)
 {
     if (cost.is_null() || !cost.contains("scans"))
         return;
@@ -158,15 +174,22 @@ void Cost(const Json &cost, std::string *out)
     }
     if (perScan.x.empty())
         return;
-    // The most expensive scan marked; a budget's line waits for a chart that
-    // draws one (TODO for the lead: html_charts, a horizontal line at y).
+    // The most expensive scan marked, the scan's budget drawn as a line.
     const std::string most = "most: " + NumberText(perScan.y[static_cast<size_t>(mostScan)]) + " in scan " +
                              NumberText(perScan.x[static_cast<size_t>(mostScan)]);
-    if (perScan.x.size() <= 400)
-        *out += BarChart({perScan.name, "scan", perScan.x.front(), perScan.x.back(), false}, perScan, mostScan, most);
-    else
-        *out += LineChart({perScan.name + " (" + most + ")", "scan", perScan.x.front(), perScan.x.back(), true},
-                          perScan);
+    ChartFrame frame{perScan.name, "scan", perScan.x.front(), perScan.x.back(), false};
+    frame.hasBudget = budget >= 0;
+    frame.budget = budget;
+    if (perScan.x.size() <= 400) {
+        *out += BarChart(frame, perScan, mostScan, most);
+    } else {
+        frame.title += " (" + most + ")";
+        frame.steps = true;
+        *out += LineChart(frame, perScan);
+    }
+    if (frame.hasBudget)
+        *out += "<p class=\"budget\" data-budget=\"" + NumberText(budget) + "\">Budget of a scan: " +
+                NumberText(budget) + " instructions.</p>\n";
     *out += "<p class=\"most\" data-scan=\"" + NumberText(perScan.x[static_cast<size_t>(mostScan)]) +
             "\">Most expensive scan: scan " + NumberText(perScan.x[static_cast<size_t>(mostScan)]) + ", " +
             NumberText(perScan.y[static_cast<size_t>(mostScan)]) + " instructions.</p>\n";
@@ -307,7 +330,7 @@ std::string HtmlPage(const PageInput &input)
     ProgramText(input, marks, &out);
     Trends(input.hasSeries ? input.series : SeriesOf(input.run), &out);
     Steps(input.run, &out);
-    Cost(input.cost, &out);
+    Cost(input.cost, ScanBudget(input.run), &out);
     return out + "</body></html>\n";
 }
 

@@ -307,11 +307,17 @@ Json EventJson(const Event &event)
 Json JsonExpectations(const std::vector<ExpectationResult> &results)
 {
     Json list = Json::array();
-    for (const ExpectationResult &result : results)
-        list.push_back({{"line", result.line}, {"text", result.text}, {"scan", result.scan},
-                        {"checked", result.checked},
-                        {"passed", result.checked ? Json(result.passed) : Json(nullptr)},
-                        {"expected", result.expected}, {"found", result.found}});
+    for (const ExpectationResult &result : results) {
+        Json item = {{"line", result.line}, {"text", result.text}, {"scan", result.scan},
+                     {"checked", result.checked},
+                     {"passed", result.checked ? Json(result.passed) : Json(nullptr)},
+                     {"expected", result.expected}, {"found", result.found}};
+        // A budget as a number, for the page's cost charts: the rung it
+        // bounds (0: the whole scan) and whether it is the last scan's alone.
+        if (result.isCost)
+            item["budget"] = {{"limit", result.costLimit}, {"rung", result.costRung}, {"last", result.costLast}};
+        list.push_back(item);
+    }
     return list;
 }
 
