@@ -45,7 +45,7 @@ int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand
     const uint32_t bits = source->value & ~kSingleSignBit;
     const bool nan = bits > kSingleInfinityBits;
     if (OperandIsFloat(dest)) {
-        StoreSingleBits(dest, nan ? 0x7FC00000u : bits);
+        StoreSingleBits(dest, nan ? kSingleDefaultNaN : bits);
         return kHandlerDone;
     }
     int32_t whole = 0;

@@ -19,9 +19,6 @@ struct ExactOperand {
     int32_t exponent;
 };
 
-constexpr uint32_t kSingleFractionBits = 0x007FFFFFu;
-constexpr uint32_t kSingleLeadingOne = 0x00800000u;
-
 // An infinity or a NaN: the double steps handle these.
 static inline bool OperandIsInfinityOrNaN(const Operand *operand)
 {
@@ -42,7 +39,7 @@ static inline bool OperandIsInfinityOrNaN(const Operand *operand)
         return exact;
     }
     const uint32_t bits = operand->value;
-    const uint32_t field = bits >> 23 & 0xFFu;
+    const uint32_t field = bits >> kSingleFieldShift & kSingleFieldMax;
     const uint32_t fraction = bits & kSingleFractionBits;
     exact.sign = bits & kSingleSignBit;
     if (field != 0) {

@@ -22,7 +22,7 @@
 
 // The single-range limit's significand, 53 bits with the leading one at bit
 // 52 (its exponent is 128).
-constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026DCFC0ull;
+constexpr uint64_t kSingleLimitSignificand = kDoubleLeadingOne | (kSingleRangeLimitBits & kDoubleFractionBits);
 
 // Integer Dest, from the product truncated to 32 bits.
 [[gnu::always_inline]] static inline void StoreWordProduct(const MathStatusWords *status, const Operand *dest, int32_t whole)
@@ -118,7 +118,7 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
         return;
     }
     if (nan) {
-        StoreSingleBits(dest, 0x7FC00000u);
+        StoreSingleBits(dest, kSingleDefaultNaN);
         return;
     }
     ReportOverflow(status);
@@ -177,9 +177,9 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
 {
     const uint32_t bitsA = operands[MulOperands::kSourceA].value;
     const uint32_t bitsB = operands[MulOperands::kSourceB].value;
-    const uint32_t fieldA = bitsA >> 23 & 0xFFu;
-    const uint32_t fieldB = bitsB >> 23 & 0xFFu;
-    if (fieldA - 1u >= 254u || fieldB - 1u >= 254u)
+    const uint32_t fieldA = bitsA >> kSingleFieldShift & kSingleFieldMax;
+    const uint32_t fieldB = bitsB >> kSingleFieldShift & kSingleFieldMax;
+    if (fieldA - 1u >= kSingleFieldMax - 1u || fieldB - 1u >= kSingleFieldMax - 1u)
         return MultiplyWithSingles(block, operands);
     const MathStatusWords status = MathStatusWordsOf(block);
     MultiplyFinite(&status, (bitsA ^ bitsB) & kSingleSignBit, bitsA << 8 | kSingleSignBit,
@@ -197,8 +197,8 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
     const Operand *srcB = &operands[MulOperands::kSourceB];
     const Operand *single = OperandIsFloat(srcA) ? srcA : srcB;
     const int32_t word = OperandWord(OperandIsFloat(srcA) ? srcB : srcA);
-    const uint32_t field = single->value >> 23 & 0xFFu;
-    if (word == 0 || field - 1u >= 254u)
+    const uint32_t field = single->value >> kSingleFieldShift & kSingleFieldMax;
+    if (word == 0 || field - 1u >= kSingleFieldMax - 1u)
         return MultiplyWithSingles(block, operands);
     const MathStatusWords status = MathStatusWordsOf(block);
     const uint32_t magnitude = Magnitude(word);

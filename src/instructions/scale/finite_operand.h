@@ -26,14 +26,14 @@ static inline bool ReadFiniteOperand(const Operand *operand, FiniteOperand *out)
         return true;
     }
     const uint32_t bits = operand->value;
-    const uint32_t field = bits >> 23 & 0xFFu;
-    if (field == 0xFFu)
+    const uint32_t field = bits >> kSingleFieldShift & kSingleFieldMax;
+    if (field == kSingleFieldMax)
         return false;
     out->negative = (bits & kSingleSignBit) != 0;
-    out->significand = bits & 0x7FFFFFu;
+    out->significand = bits & kSingleFractionBits;
     out->exponent = -149; // subnormals and zeros
     if (field != 0) {
-        out->significand |= 0x800000u;
+        out->significand |= kSingleLeadingOne;
         out->exponent = static_cast<int32_t>(field) - 150;
     }
     return true;
@@ -63,14 +63,14 @@ static inline double WidenedOperand(const Operand *operand)
         return DoubleFromWords((static_cast<uint32_t>(word) & kSingleSignBit) | high, 0);
     }
     const uint32_t bits = operand->value;
-    const uint32_t field = bits >> 23 & 0xFFu;
+    const uint32_t field = bits >> kSingleFieldShift & kSingleFieldMax;
     if ((bits & ~kSingleSignBit) == 0)
         return DoubleFromWords(bits, 0);
-    if (field == 0 || field == 0xFFu)
+    if (field == 0 || field == kSingleFieldMax)
         return DoubleFromBits(soft_double::OfSingle(bits));
     // Sign and significand move up by 3 bits past the exponent's widening
     // from 8 to 11 bits; the bias grows by 1023 - 127.
-    const uint32_t high = (bits & kSingleSignBit) | ((field + 1023u - 127u) << 20) | (bits & 0x7FFFFFu) >> 3;
+    const uint32_t high = (bits & kSingleSignBit) | ((field + 1023u - 127u) << 20) | (bits & kSingleFractionBits) >> 3;
     return DoubleFromWords(high, bits << 29);
 }
 
