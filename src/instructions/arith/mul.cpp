@@ -209,15 +209,9 @@ constexpr uint64_t kSingleLimitSignificand = kDoubleLeadingOne | (kSingleRangeLi
     return kHandlerDone;
 }
 
-int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)
+[[gnu::always_inline]] static inline int32_t Multiply(const MathStatusWords *status, Operand *operands)
 {
-    if (!InstructionMayRun(enable, operandCount, MulOperands::kCount))
-        return kHandlerDone;
-    uint16_t *const block = heldStatusBlock;
-    if (block == nullptr)
-        return FetchStatusBlockAndRun(HandleMUL, enable, operandCount, operands);
-    const MathStatusWords status = ClearArithmeticFlags(block);
-
+    uint16_t *const block = status->block;
     const Operand *srcA = &operands[MulOperands::kSourceA];
     const Operand *srcB = &operands[MulOperands::kSourceB];
     const Operand *dest = &operands[MulOperands::kDest];
@@ -225,7 +219,7 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
     // Integer sources: the product of two 16-bit integers (at most 2^30) is
     // exact in 32 bits, as it is in double, so no floating-point call is made.
     if (!OperandIsFloat(srcA) && !OperandIsFloat(srcB) && !OperandIsFloat(dest)) {
-        StoreWordProduct(&status, dest, OperandWord(srcA) * OperandWord(srcB));
+        StoreWordProduct(status, dest, OperandWord(srcA) * OperandWord(srcB));
         return kHandlerDone;
     }
     if (OperandIsFloat(srcA) && OperandIsFloat(srcB))
@@ -233,4 +227,9 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
     if (OperandIsFloat(srcA) || OperandIsFloat(srcB))
         return MultiplyWordBySingle(block, operands);
     return MultiplyWithSingles(block, operands);
+}
+
+int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)
+{
+    return RunGated<HandleMUL, MulOperands::kCount, Multiply>(enable, operandCount, operands);
 }
