@@ -11,9 +11,9 @@
 //   either Dest.  No Z, no S, no carry.  Nothing else in the math status.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
+#include "../exact_operand.h"
 #include "../number_forms.h"
 #include "arith_status.h"
-#include "exact_operands.h"
 
 [[gnu::always_inline]] static inline int32_t StoreMagnitude(const MathStatusWords *status, Operand *operands)
 {

@@ -23,9 +23,9 @@
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../double_quotient.h"
+#include "../exact_operand.h"
 #include "../number_forms.h"
 #include "arith_status.h"
-#include "exact_operands.h"
 #include "quotient.h"
 
 // Division by zero, whatever the dividend.

@@ -16,9 +16,9 @@
 // Math register: written only on integer overflow.  Fault word: bit 14 only.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
+#include "../exact_operand.h"
 #include "../number_forms.h"
 #include "arith_status.h"
-#include "exact_operands.h"
 
 // The single-range limit's significand, 53 bits with the leading one at bit
 // 52 (its exponent is 128).
@@ -127,10 +127,12 @@ constexpr uint64_t kSingleLimitSignificand = kDoubleLeadingOne | (kSingleRangeLi
     StoreSingleBits(dest, sign | kSingleInfinityBits);
 }
 
-// Every call but integer sources into an integer Dest, apart from the
-// handler so that its common path stays short.
+// Every call but integer sources into an integer Dest: integer sources into
+// a single, infinities and NaNs, zeros, and the finite products the two
+// paths below leave.  Apart from the handler so that its common path stays
+// short.
 // Returns the handler's result, so that the handler ends in a jump to it.
-[[gnu::noinline]] static int32_t MultiplyWithSingles(uint16_t *block, const Operand *operands)
+[[gnu::noinline]] static int32_t MultiplyGeneralCase(uint16_t *block, const Operand *operands)
 {
     const MathStatusWords statusWords = MathStatusWordsOf(block);
     const MathStatusWords *status = &statusWords;
@@ -180,7 +182,7 @@ constexpr uint64_t kSingleLimitSignificand = kDoubleLeadingOne | (kSingleRangeLi
     const uint32_t fieldA = bitsA >> kSingleFieldShift & kSingleFieldMax;
     const uint32_t fieldB = bitsB >> kSingleFieldShift & kSingleFieldMax;
     if (fieldA - 1u >= kSingleFieldMax - 1u || fieldB - 1u >= kSingleFieldMax - 1u)
-        return MultiplyWithSingles(block, operands);
+        return MultiplyGeneralCase(block, operands);
     const MathStatusWords status = MathStatusWordsOf(block);
     MultiplyFinite(&status, (bitsA ^ bitsB) & kSingleSignBit, bitsA << 8 | kSingleSignBit,
                    bitsB << 8 | kSingleSignBit, static_cast<int>(fieldA + fieldB) - 254,
@@ -199,7 +201,7 @@ constexpr uint64_t kSingleLimitSignificand = kDoubleLeadingOne | (kSingleRangeLi
     const int32_t word = OperandWord(OperandIsFloat(srcA) ? srcB : srcA);
     const uint32_t field = single->value >> kSingleFieldShift & kSingleFieldMax;
     if (word == 0 || field - 1u >= kSingleFieldMax - 1u)
-        return MultiplyWithSingles(block, operands);
+        return MultiplyGeneralCase(block, operands);
     const MathStatusWords status = MathStatusWordsOf(block);
     const uint32_t magnitude = Magnitude(word);
     const int leading = __builtin_clz(magnitude);
@@ -226,7 +228,7 @@ constexpr uint64_t kSingleLimitSignificand = kDoubleLeadingOne | (kSingleRangeLi
         return MultiplySingles(block, operands);
     if (OperandIsFloat(srcA) || OperandIsFloat(srcB))
         return MultiplyWordBySingle(block, operands);
-    return MultiplyWithSingles(block, operands);
+    return MultiplyGeneralCase(block, operands);
 }
 
 int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)

@@ -1,43 +1,13 @@
-// Operands of the scaling instructions as sign, integer significand and
-// power of two, and as doubles built from their bits: on the soft-float
-// targets this spares the library's conversions and comparisons.
+// Operands of the scaling instructions as exact integers (exact_operand.h)
+// and as doubles built from their bits: on the soft-float targets this spares
+// the library's conversions and comparisons.
 #ifndef ZEK_INSTRUCTIONS_SCALE_FINITE_OPERAND_H
 #define ZEK_INSTRUCTIONS_SCALE_FINITE_OPERAND_H
 
 #include <stdint.h>
 
+#include "../exact_operand.h"
 #include "../number_forms.h"
-
-// A finite operand: (-1)^negative * significand * 2^exponent, exactly.
-struct FiniteOperand {
-    uint32_t significand; // below 2^24; 0 for a zero
-    int32_t exponent;
-    bool negative;
-};
-
-// Reads a 16-bit integer or a finite single; false for an infinity or a NaN.
-static inline bool ReadFiniteOperand(const Operand *operand, FiniteOperand *out)
-{
-    if (!OperandIsFloat(operand)) {
-        const int32_t word = OperandWord(operand);
-        out->significand = Magnitude(word);
-        out->exponent = 0;
-        out->negative = word < 0;
-        return true;
-    }
-    const uint32_t bits = operand->value;
-    const uint32_t field = bits >> kSingleFieldShift & kSingleFieldMax;
-    if (field == kSingleFieldMax)
-        return false;
-    out->negative = (bits & kSingleSignBit) != 0;
-    out->significand = bits & kSingleFractionBits;
-    out->exponent = -149; // subnormals and zeros
-    if (field != 0) {
-        out->significand |= kSingleLeadingOne;
-        out->exponent = static_cast<int32_t>(field) - 150;
-    }
-    return true;
-}
 
 // A double from its high and low 32-bit words.
 static inline double DoubleFromWords(uint32_t high, uint32_t low)

@@ -74,10 +74,10 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     // Three separately rounded double operations in this order; a divide,
     // not a multiply by one ten-thousandth, decides where halves fall.  For
     // finite Source and Rate the first two are done in integers.
-    FiniteOperand source, rate;
+    ExactOperand source, rate;
     double scaled;
-    if (ReadFiniteOperand(&operands[SclOperands::kSource], &source) &&
-        ReadFiniteOperand(&operands[SclOperands::kRate], &rate)) {
+    if (ReadExactOperand(&operands[SclOperands::kSource], &source) &&
+        ReadExactOperand(&operands[SclOperands::kRate], &rate)) {
         scaled = ScaledProduct(source, rate);
     } else {
         const double product =
