@@ -82,7 +82,7 @@ bool ReferenceStepsCheck()
     } cases[] = {
         {"DIV 7 2 into a single", {}, "dividend; divisor; quotient; stored*; "},
         {"DIV 7 2 into a word", {}, "dividend; divisor; truncated quotient; remainder; w; half test; rounded*; stored; "},
-        {"MUL 300 300 into a word", {}, "product; range check; math register; clamped*; stored; "},
+        {"MUL 300 300 into a word", {}, "product; range check; math register; limited*; stored; "},
         {"DDV 2 after 7", {}, "math register; divisor; q; remainder; w; rounded*; stored; "},
     };
     uint32_t dest = 0;
