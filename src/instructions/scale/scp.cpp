@@ -131,9 +131,9 @@ bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
 // (Where ScaleMin is 0 and p and base are skipped, d2 = d3 = 0.)  Times
 // |span| 2^53 that is E (1 + 6u), E = 3 |numerator| + 3 |ScaleMin| |span| +
 // |InputMin| |width| < 2^35: less than E + 1, the bound SingleBitsOfFraction
-// is given.  The bound is nearly reached (searched: 0.994 E), and the double
-// steps' single differs from the value's where it is, so half of it or one
-// without the InputMin term is wrong on some inputs (scp_test.cpp).
+// is given.  The bound is nearly reached (searched: 0.999 E), and the double
+// steps' single differs from the value's where it is: half of it, one without
+// the InputMin term or with 2 |ScaleMin| is wrong on some inputs (scp_test.cpp).
 // A zero value is left to the double steps (v may be a tiny nonzero), except
 // with ScaleMin 0 and Input at InputMin: then base is InputMin exactly and
 // v = +0.0 / k, a zero with the sign of k.
