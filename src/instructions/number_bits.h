@@ -1,6 +1,7 @@
 // The bit patterns of the number forms, each written once here: the word's
 // range, the fields of the single and the double, their default NaNs and the
-// single-range limit.  The module's code names them from here alone.
+// single-range limit.  (reference/ keeps its own: it is the oracle the module
+// is checked against.)
 #ifndef ZEK_INSTRUCTIONS_NUMBER_BITS_H
 #define ZEK_INSTRUCTIONS_NUMBER_BITS_H
 
