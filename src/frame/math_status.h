@@ -57,20 +57,7 @@ extern __attribute__((visibility("hidden"))) uint16_t *heldStatusBlock; // NOLIN
 #endif
 
 // The gate where no block is held: the block once fetched (when the module
-// may fetch it), else null.
+// may fetch it), else null.  The gate itself is RunGated (prologue.h).
 uint16_t *AcquireStatusBlockAtGate();
-
-// The gate: true when the block is available (fetched on the way if allowed).
-static inline bool PassMathStatusGate(MathStatusWords *words)
-{
-    uint16_t *block = heldStatusBlock;
-    if (__builtin_expect(block == nullptr, 0)) {
-        block = AcquireStatusBlockAtGate();
-        if (block == nullptr)
-            return false;
-    }
-    *words = MathStatusWordsOf(block);
-    return true;
-}
 
 #endif

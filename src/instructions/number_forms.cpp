@@ -3,25 +3,33 @@
 // Both conversions read the double's fields as integers: on the soft-float
 // targets each floating-point comparison would be a library call.
 
+namespace {
+
+// The fraction's part and the leading one in a double's high word.
+constexpr uint32_t kHighWordFraction = static_cast<uint32_t>(kDoubleFractionBits >> 32);
+constexpr uint32_t kHighWordLeadingOne = static_cast<uint32_t>(kDoubleLeadingOne >> 32);
+
+} // namespace
+
 int32_t TruncateToInt32(double value)
 {
     const uint64_t bits = BitsFromDouble(value);
     const uint32_t high = static_cast<uint32_t>(bits >> 32);
-    const int exponent = static_cast<int>(high >> 20 & 0x7FFu) - 1023;
+    const int exponent = static_cast<int>(high >> 20 & kDoubleFieldMax) - 1023;
     const bool negative = (bits & kDoubleSignBit) != 0;
     if (exponent < 0)
         return 0; // below 1 in magnitude, zeros and subnormals included
     if (exponent >= 31) {
         // 2^31 and beyond, infinities included; -2^31 itself and the values
         // that truncate to it land on the lower limit as well.
-        const bool nan = exponent == 1024 && ((high & 0xFFFFFu) | static_cast<uint32_t>(bits)) != 0;
+        const bool nan = exponent == 1024 && ((high & kHighWordFraction) | static_cast<uint32_t>(bits)) != 0;
         if (nan)
             return 0;
         return negative ? INT32_MIN : INT32_MAX;
     }
     // The leading 32 bits of the significand, its leading one at bit 31,
     // shifted down to the binary point.
-    const uint32_t leading = ((high & 0xFFFFFu) | 0x100000u) << 11 | static_cast<uint32_t>(bits) >> 21;
+    const uint32_t leading = ((high & kHighWordFraction) | kHighWordLeadingOne) << 11 | static_cast<uint32_t>(bits) >> 21;
     const uint32_t magnitude = leading >> (31 - exponent);
     return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
 }
@@ -31,13 +39,13 @@ uint32_t SingleBitsNearest(double value)
     const uint64_t bits = BitsFromDouble(value);
     const uint32_t high = static_cast<uint32_t>(bits >> 32);
     const uint32_t sign = high & kSingleSignBit;
-    const uint32_t field = high >> 20 & 0x7FFu;
-    if (field == 0x7FFu)
-        return (bits & ~kDoubleSignBit) > kDoubleInfinityBits ? 0x7FC00000u : sign | kSingleInfinityBits;
+    const uint32_t field = high >> 20 & kDoubleFieldMax;
+    if (field == kDoubleFieldMax)
+        return (bits & ~kDoubleSignBit) > kDoubleInfinityBits ? kSingleDefaultNaN : sign | kSingleInfinityBits;
     if (field == 0)
         return sign; // a zero, or below 2^-1022: far below half the smallest subnormal single
     // The leading 32 bits of the significand; the other 21 only as sticky.
-    const uint32_t leading = ((high & 0xFFFFFu) | 0x100000u) << 11 | static_cast<uint32_t>(bits) >> 21;
+    const uint32_t leading = ((high & kHighWordFraction) | kHighWordLeadingOne) << 11 | static_cast<uint32_t>(bits) >> 21;
     const bool sticky = (static_cast<uint32_t>(bits) & 0x1FFFFFu) != 0;
     return SingleBitsOfParts(sign, leading, static_cast<int>(field) - 1023, sticky);
 }

@@ -10,13 +10,8 @@
 #include <stdint.h>
 
 #include "../table/operand.h"
+#include "number_bits.h"
 #include "soft_double.h"
-
-// The signed 16-bit word: its range, its 16 bits and its sign bit.
-constexpr int32_t kWordMax = 32767;
-constexpr int32_t kWordMin = -32768;
-constexpr uint32_t kWordBits = 0xFFFFu;
-constexpr uint16_t kWordSignBit = 0x8000u;
 
 // The low and high 16 bits of a 32-bit integer, through unsigned arithmetic.
 static inline uint16_t LowWord(int32_t value)
@@ -104,11 +99,6 @@ static inline double DoubleProduct(double a, double b)
     return DoubleFromBits(soft_double::Product(BitsFromDouble(a), BitsFromDouble(b)));
 }
 
-constexpr uint32_t kSingleSignBit = 0x80000000u;
-constexpr uint32_t kSingleInfinityBits = 0x7F800000u;
-constexpr uint64_t kDoubleSignBit = 0x8000000000000000ull;
-constexpr uint64_t kDoubleInfinityBits = 0x7FF0000000000000ull;
-
 // value == 0.0 and value < 0.0 as IEEE comparisons (a NaN is neither), read
 // from the bits: on the soft-float targets a comparison is a library call.
 static inline bool DoubleIsZero(double value)
@@ -122,15 +112,14 @@ static inline bool DoubleIsNegative(double value)
     return (bits & kDoubleSignBit) != 0 && (bits & ~kDoubleSignBit) - 1 < kDoubleInfinityBits;
 }
 
-// The single-range limit of MUL and DIV: the double nearest to 3.4028237e38,
-// a little above 2^128 (so not the largest single).  A result beyond it sets
-// the overflow flag; 2^128 itself does not, though it stores as an infinity.
-// Compared as magnitude bits, which order like the values; a NaN is beyond
-// the infinities there and compares false, as in IEEE.
+// Beyond the single-range limit of MUL and DIV (kSingleRangeLimitBits): such
+// a result sets the overflow flag; 2^128 itself does not, though it stores as
+// an infinity.  Compared as magnitude bits, which order like the values; a
+// NaN is beyond the infinities there and compares false, as in IEEE.
 static inline bool BeyondSingleRange(double value)
 {
     const uint64_t magnitude = BitsFromDouble(value) & ~kDoubleSignBit;
-    return magnitude > 0x47F00000026DCFC0ull && magnitude <= kDoubleInfinityBits;
+    return magnitude > kSingleRangeLimitBits && magnitude <= kDoubleInfinityBits;
 }
 
 // Truncation toward zero into 32 bits: NaN gives 0, values beyond the range
@@ -138,8 +127,7 @@ static inline bool BeyondSingleRange(double value)
 int32_t TruncateToInt32(double value);
 
 // The single nearest to a double (ties to even, beyond the single range an
-// infinity).  Every NaN becomes the one quiet NaN 0x7FC00000, so that all
-// builds store the same bits whatever their NaN propagation.
+// infinity).  Every NaN becomes the one quiet NaN kSingleDefaultNaN.
 uint32_t SingleBitsNearest(double value);
 
 // The single nearest to a 32-bit integer (ties to even), by integer

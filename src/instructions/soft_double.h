@@ -6,20 +6,23 @@
 // toolchain's floating-point library decides a result (docs/choices.md says
 // why), and natively the same code can be compared with the processor.
 // NaNs come out as the x86 SSE2 unit gives them: the first NaN operand made
-// quiet, or the default NaN 0xFFF8000000000000 for an invalid operation.
+// quiet, or the default NaN (kDoubleDefaultNaN) for an invalid operation.
 #ifndef ZEK_INSTRUCTIONS_SOFT_DOUBLE_H
 #define ZEK_INSTRUCTIONS_SOFT_DOUBLE_H
 
 #include <stdint.h>
 
+#include "number_bits.h"
+
 namespace soft_double {
 
-constexpr uint64_t kSign = 0x8000000000000000ull;
-constexpr uint64_t kInfinity = 0x7FF0000000000000ull;
-constexpr uint64_t kQuietBit = 0x0008000000000000ull;
-constexpr uint64_t kDefaultNaN = 0xFFF8000000000000ull;
-constexpr uint64_t kFraction = 0x000FFFFFFFFFFFFFull;
-constexpr uint64_t kLeadingOne = 0x0010000000000000ull;
+// The double's patterns, from number_bits.h.
+constexpr uint64_t kSign = kDoubleSignBit;
+constexpr uint64_t kInfinity = kDoubleInfinityBits;
+constexpr uint64_t kQuietBit = kDoubleQuietBit;
+constexpr uint64_t kDefaultNaN = kDoubleDefaultNaN;
+constexpr uint64_t kFraction = kDoubleFractionBits;
+constexpr uint64_t kLeadingOne = kDoubleLeadingOne;
 
 // The double nearest to (-1)^sign x significand x 2^(exponent - 63) for a
 // significand with its leading one at bit 63 whose bit 0 also stands for

@@ -97,6 +97,17 @@ const ScpCase kScpCases[] = {
     {"SingleOutputAbove2To28", Int(-16800), Int(1), Int(3), Int(11970), Int(-31547), true, 0x4DAE520Bu},
     {"SingleOutputOneStepsBelow", Int(-29712), Int(-29712), Int(-29713), Int(1), Int(-29181), true, 0x3F7FFFFFu},
     {"SingleOutputThirtyThirdStepsBelow", Int(27649), Int(27648), Int(27681), Int(1024), Int(-32767), true, 0x3CF83E0Fu},
+    // The steps' error crosses a boundary between singles that lies farther
+    // from the exact value than half the integer path's error bound (the
+    // first three), than that bound without its InputMin term (the next two)
+    // or with 2 |ScaleMin| for 3 |ScaleMin| (the last): the bound must not be
+    // weaker.  Each stores the steps' single, one unit from the exact value's.
+    {"SingleOutputStepsErrorHalfBound", Int(-24644), Int(-11339), Int(-18745), Int(-25374), Int(-11250), true, 0xBB546082u},
+    {"SingleOutputStepsErrorHalfBoundUp", Int(20607), Int(16496), Int(25265), Int(-26306), Int(29799), true, 0xC05876E1u},
+    {"SingleOutputStepsErrorHalfBoundFalling", Int(18821), Int(19576), Int(24512), Int(-4098), Int(-30890), true, 0x3D4084C6u},
+    {"SingleOutputStepsErrorInputMinTerm", Int(9497), Int(8922), Int(9817), Int(-29697), Int(16527), true, 0xBC894BCCu},
+    {"SingleOutputStepsErrorInputMinTermUp", Int(30114), Int(30281), Int(18535), Int(-117), Int(8113), true, 0x3C328AB3u},
+    {"SingleOutputStepsErrorScaleMinTerm", Int(-19931), Int(-7391), Int(10166), Int(12480), Int(29953), true, 0xBB5FF723u},
     // Operands 33 binary places apart: ScaleMax - ScaleMin is 0xBFEFFFFFFFEE7F8D
     // once rounded (one unit more when the guard bit is lost), and with
     // Input 1.12537464e-08 and ScaleMax -8.52556567e-11 the steps give

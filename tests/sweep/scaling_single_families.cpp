@@ -123,8 +123,8 @@ void CheckSCLSingles(Worker &w, const Domain &domain, uint64_t item)
         // double steps: the sum and the store that follow hide most of its
         // last bit.
         Operand source = Op(n[0].value, n[0].isFloat), rate = Op(n[1].value, n[1].isFloat);
-        FiniteOperand s, r;
-        if (ReadFiniteOperand(&source, &s) && ReadFiniteOperand(&rate, &r)) {
+        ExactOperand s, r;
+        if (ReadExactOperand(&source, &s) && ReadExactOperand(&rate, &r)) {
             const double want = OperandNumber(&source) * OperandNumber(&rate) / 10000.0;
             w.Check([&] { return zekref::BitsOf(ScaledProduct(s, r)) == zekref::BitsOf(want); },
                     [&] {

@@ -11,16 +11,12 @@
 //   either Dest.  No Z, no S, no carry.  Nothing else in the math status.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
+#include "../exact_operand.h"
 #include "../number_forms.h"
 #include "arith_status.h"
-#include "exact_operands.h"
 
-int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand *operands)
+[[gnu::always_inline]] static inline int32_t StoreMagnitude(const MathStatusWords *status, Operand *operands)
 {
-    MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, AbsOperands::kCount, &status))
-        return kHandlerDone;
-
     const Operand *source = &operands[AbsOperands::kSource];
     const Operand *dest = &operands[AbsOperands::kDest];
 
@@ -29,7 +25,7 @@ int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand
     if (!OperandIsFloat(source)) {
         const int32_t word = OperandWord(source);
         if (word == kWordMin)
-            SetFlags(&status, kFlagOverflow);
+            SetFlags(status, kFlagOverflow);
         const int32_t magnitude = word < 0 ? -word : word;
         if (OperandIsFloat(dest))
             StoreSingleBits(dest, SingleBitsFromInteger(magnitude));
@@ -45,7 +41,7 @@ int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand
     const uint32_t bits = source->value & ~kSingleSignBit;
     const bool nan = bits > kSingleInfinityBits;
     if (OperandIsFloat(dest)) {
-        StoreSingleBits(dest, nan ? 0x7FC00000u : bits);
+        StoreSingleBits(dest, nan ? kSingleDefaultNaN : bits);
         return kHandlerDone;
     }
     int32_t whole = 0;
@@ -57,4 +53,9 @@ int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand
     }
     StoreWord(dest, LowWord(whole));
     return kHandlerDone;
+}
+
+int32_t ZEK_HANDLER_CALL HandleABS(int32_t enable, int32_t operandCount, Operand *operands)
+{
+    return RunGated<HandleABS, AbsOperands::kCount, StoreMagnitude>(enable, operandCount, operands);
 }

@@ -20,28 +20,24 @@
 #include "arith_status.h"
 #include "quotient.h"
 
-int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand *operands)
+[[gnu::always_inline]] static inline int32_t DivideMathRegister(const MathStatusWords *status, Operand *operands)
 {
-    MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, DdvOperands::kCount, &status))
-        return kHandlerDone;
-
     const Operand *source = &operands[DdvOperands::kSource];
     const Operand *dest = &operands[DdvOperands::kDest];
 
     const int32_t divisor = OperandWord(source);
     if (divisor == 0) {
-        StoreWordOfDivisionByZero(&status, dest);
-        ReportOverflow(&status);
+        StoreWordOfDivisionByZero(status, dest);
+        ReportOverflow(status);
         return kHandlerDone;
     }
 
-    const int32_t dividend = MathRegisterValue(&status);
+    const int32_t dividend = MathRegisterValue(status);
     int32_t quotient;
     int32_t remainder;
     if (dividend == INT32_MIN && divisor == -1) {
         // The one quotient beyond 32 bits.
-        ReportOverflow(&status);
+        ReportOverflow(status);
         quotient = INT32_MAX;
         remainder = 0;
     } else {
@@ -49,18 +45,23 @@ int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand
         remainder = dividend - quotient * divisor;
     }
 
-    int32_t result = LimitQuotient(&status, quotient, remainder);
+    int32_t result = LimitQuotient(status, quotient, remainder);
 
     // Signs do not count in the half test, so halves go away from zero.
     if (!QuotientAtLimit(quotient) && RemainderRoundsAway(remainder, divisor, true)) {
         const bool negative = quotient < 0 || (quotient == 0 && (dividend < 0) != (divisor < 0));
         result = negative ? result - 1 : result + 1;
         if (result < 0)
-            SetFlags(&status, kFlagSign);
+            SetFlags(status, kFlagSign);
     }
 
     if (result == 0)
-        SetFlags(&status, kFlagZero);
+        SetFlags(status, kFlagZero);
     StoreWord(dest, LowWord(result));
     return kHandlerDone;
+}
+
+int32_t ZEK_HANDLER_CALL HandleDDV(int32_t enable, int32_t operandCount, Operand *operands)
+{
+    return RunGated<HandleDDV, DdvOperands::kCount, DivideMathRegister>(enable, operandCount, operands);
 }

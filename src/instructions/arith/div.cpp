@@ -23,9 +23,9 @@
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
 #include "../double_quotient.h"
+#include "../exact_operand.h"
 #include "../number_forms.h"
 #include "arith_status.h"
-#include "exact_operands.h"
 #include "quotient.h"
 
 // Division by zero, whatever the dividend.
@@ -258,15 +258,8 @@ static void DivideIntoWord(const MathStatusWords *status, const ExactOperand &a,
     return kHandlerDone;
 }
 
-int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand *operands)
+[[gnu::always_inline]] static inline int32_t Divide(const MathStatusWords *status, Operand *operands)
 {
-    if (!InstructionMayRun(enable, operandCount, DivOperands::kCount))
-        return kHandlerDone;
-    uint16_t *const block = heldStatusBlock;
-    if (block == nullptr)
-        return FetchStatusBlockAndRun(HandleDIV, enable, operandCount, operands);
-    const MathStatusWords status = ClearArithmeticFlags(block);
-
     const Operand *srcA = &operands[DivOperands::kSourceA];
     const Operand *srcB = &operands[DivOperands::kSourceB];
     const Operand *dest = &operands[DivOperands::kDest];
@@ -278,15 +271,15 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         const int32_t dividend = OperandWord(srcA);
         const int32_t divisor = OperandWord(srcB);
         if (divisor == 0) {
-            StoreDivisionByZero(&status, dest);
+            StoreDivisionByZero(status, dest);
             return kHandlerDone;
         }
         const bool negative = (dividend < 0) != (divisor < 0);
         if (OperandIsFloat(dest)) {
             if (dividend == 0)
-                SetFlags(&status, kFlagZero);
+                SetFlags(status, kFlagZero);
             else if (negative)
-                SetFlags(&status, kFlagSign);
+                SetFlags(status, kFlagSign);
             StoreSingleBits(dest, SingleBitsOfQuotient(dividend, divisor));
             return kHandlerDone;
         }
@@ -294,10 +287,15 @@ int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand
         const int32_t remainder = dividend % divisor;
         // An exact half rounds toward +infinity: only that of a positive quotient.
         const bool roundsAway = RemainderRoundsAway(remainder, divisor, !negative);
-        StoreWordQuotient(&status, dest, truncated, remainder,
+        StoreWordQuotient(status, dest, truncated, remainder,
                           roundsAway ? (negative ? -1 : 1) : 0);
         return kHandlerDone;
     }
 
-    return DivideWithSingles(block, operands);
+    return DivideWithSingles(status->block, operands);
+}
+
+int32_t ZEK_HANDLER_CALL HandleDIV(int32_t enable, int32_t operandCount, Operand *operands)
+{
+    return RunGated<HandleDIV, DivOperands::kCount, Divide>(enable, operandCount, operands);
 }

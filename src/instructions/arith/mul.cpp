@@ -16,13 +16,13 @@
 // Math register: written only on integer overflow.  Fault word: bit 14 only.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
+#include "../exact_operand.h"
 #include "../number_forms.h"
 #include "arith_status.h"
-#include "exact_operands.h"
 
 // The single-range limit's significand, 53 bits with the leading one at bit
 // 52 (its exponent is 128).
-constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026DCFC0ull;
+constexpr uint64_t kSingleLimitSignificand = kDoubleLeadingOne | (kSingleRangeLimitBits & kDoubleFractionBits);
 
 // Integer Dest, from the product truncated to 32 bits.
 [[gnu::always_inline]] static inline void StoreWordProduct(const MathStatusWords *status, const Operand *dest, int32_t whole)
@@ -118,7 +118,7 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
         return;
     }
     if (nan) {
-        StoreSingleBits(dest, 0x7FC00000u);
+        StoreSingleBits(dest, kSingleDefaultNaN);
         return;
     }
     ReportOverflow(status);
@@ -127,10 +127,12 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
     StoreSingleBits(dest, sign | kSingleInfinityBits);
 }
 
-// Every call but integer sources into an integer Dest, apart from the
-// handler so that its common path stays short.
+// Every call but integer sources into an integer Dest: integer sources into
+// a single, infinities and NaNs, zeros, and the finite products the two
+// paths below leave.  Apart from the handler so that its common path stays
+// short.
 // Returns the handler's result, so that the handler ends in a jump to it.
-[[gnu::noinline]] static int32_t MultiplyWithSingles(uint16_t *block, const Operand *operands)
+[[gnu::noinline]] static int32_t MultiplyGeneralCase(uint16_t *block, const Operand *operands)
 {
     const MathStatusWords statusWords = MathStatusWordsOf(block);
     const MathStatusWords *status = &statusWords;
@@ -177,10 +179,10 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
 {
     const uint32_t bitsA = operands[MulOperands::kSourceA].value;
     const uint32_t bitsB = operands[MulOperands::kSourceB].value;
-    const uint32_t fieldA = bitsA >> 23 & 0xFFu;
-    const uint32_t fieldB = bitsB >> 23 & 0xFFu;
-    if (fieldA - 1u >= 254u || fieldB - 1u >= 254u)
-        return MultiplyWithSingles(block, operands);
+    const uint32_t fieldA = bitsA >> kSingleFieldShift & kSingleFieldMax;
+    const uint32_t fieldB = bitsB >> kSingleFieldShift & kSingleFieldMax;
+    if (fieldA - 1u >= kSingleFieldMax - 1u || fieldB - 1u >= kSingleFieldMax - 1u)
+        return MultiplyGeneralCase(block, operands);
     const MathStatusWords status = MathStatusWordsOf(block);
     MultiplyFinite(&status, (bitsA ^ bitsB) & kSingleSignBit, bitsA << 8 | kSingleSignBit,
                    bitsB << 8 | kSingleSignBit, static_cast<int>(fieldA + fieldB) - 254,
@@ -197,9 +199,9 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
     const Operand *srcB = &operands[MulOperands::kSourceB];
     const Operand *single = OperandIsFloat(srcA) ? srcA : srcB;
     const int32_t word = OperandWord(OperandIsFloat(srcA) ? srcB : srcA);
-    const uint32_t field = single->value >> 23 & 0xFFu;
-    if (word == 0 || field - 1u >= 254u)
-        return MultiplyWithSingles(block, operands);
+    const uint32_t field = single->value >> kSingleFieldShift & kSingleFieldMax;
+    if (word == 0 || field - 1u >= kSingleFieldMax - 1u)
+        return MultiplyGeneralCase(block, operands);
     const MathStatusWords status = MathStatusWordsOf(block);
     const uint32_t magnitude = Magnitude(word);
     const int leading = __builtin_clz(magnitude);
@@ -209,15 +211,9 @@ constexpr uint64_t kSingleLimitSignificand = 0x0010000000000000ull | 0x00000026D
     return kHandlerDone;
 }
 
-int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)
+[[gnu::always_inline]] static inline int32_t Multiply(const MathStatusWords *status, Operand *operands)
 {
-    if (!InstructionMayRun(enable, operandCount, MulOperands::kCount))
-        return kHandlerDone;
-    uint16_t *const block = heldStatusBlock;
-    if (block == nullptr)
-        return FetchStatusBlockAndRun(HandleMUL, enable, operandCount, operands);
-    const MathStatusWords status = ClearArithmeticFlags(block);
-
+    uint16_t *const block = status->block;
     const Operand *srcA = &operands[MulOperands::kSourceA];
     const Operand *srcB = &operands[MulOperands::kSourceB];
     const Operand *dest = &operands[MulOperands::kDest];
@@ -225,12 +221,17 @@ int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand
     // Integer sources: the product of two 16-bit integers (at most 2^30) is
     // exact in 32 bits, as it is in double, so no floating-point call is made.
     if (!OperandIsFloat(srcA) && !OperandIsFloat(srcB) && !OperandIsFloat(dest)) {
-        StoreWordProduct(&status, dest, OperandWord(srcA) * OperandWord(srcB));
+        StoreWordProduct(status, dest, OperandWord(srcA) * OperandWord(srcB));
         return kHandlerDone;
     }
     if (OperandIsFloat(srcA) && OperandIsFloat(srcB))
         return MultiplySingles(block, operands);
     if (OperandIsFloat(srcA) || OperandIsFloat(srcB))
         return MultiplyWordBySingle(block, operands);
-    return MultiplyWithSingles(block, operands);
+    return MultiplyGeneralCase(block, operands);
+}
+
+int32_t ZEK_HANDLER_CALL HandleMUL(int32_t enable, int32_t operandCount, Operand *operands)
+{
+    return RunGated<HandleMUL, MulOperands::kCount, Multiply>(enable, operandCount, operands);
 }

@@ -19,17 +19,13 @@ int32_t ZEK_HANDLER_CALL HandleDCD(int32_t enable, int32_t operandCount, Operand
     return kHandlerDone;
 }
 
-int32_t ZEK_HANDLER_CALL HandleENC(int32_t enable, int32_t operandCount, Operand *operands)
+[[gnu::always_inline]] static inline int32_t StoreLowestBit(const MathStatusWords *status, Operand *operands)
 {
-    MathStatusWords status;
-    if (!BeginGatedInstruction(enable, operandCount, DecodeOperands::kCount, &status))
-        return kHandlerDone;
-
     const uint16_t source = OperandBits16(&operands[DecodeOperands::kSource]);
     const Operand *dest = &operands[DecodeOperands::kDest];
     if (source == 0) {
         StoreWord(dest, 0);
-        SetFlags(&status, kFlagZero);
+        SetFlags(status, kFlagZero);
         return kHandlerDone;
     }
 
@@ -37,6 +33,11 @@ int32_t ZEK_HANDLER_CALL HandleENC(int32_t enable, int32_t operandCount, Operand
     // reports the ambiguity.
     StoreWord(dest, static_cast<uint16_t>(__builtin_ctz(source)));
     if ((source & (source - 1u)) != 0)
-        SetFlags(&status, kFlagOverflow);
+        SetFlags(status, kFlagOverflow);
     return kHandlerDone;
+}
+
+int32_t ZEK_HANDLER_CALL HandleENC(int32_t enable, int32_t operandCount, Operand *operands)
+{
+    return RunGated<HandleENC, DecodeOperands::kCount, StoreLowestBit>(enable, operandCount, operands);
 }

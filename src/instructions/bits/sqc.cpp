@@ -17,17 +17,13 @@
 
 namespace {
 
+// The status word's bits (host_interface.h).
 enum : uint16_t {
-    kStatusEnable = 0x8000,
-    kStatusDone = 0x2000,
-    kStatusError = 0x0800,
-    kStatusFound = 0x0100,
+    kStatusEnable = 1u << kControlEnableBit,
+    kStatusDone = 1u << kControlDoneBit,
+    kStatusError = 1u << kControlErrorBit,
+    kStatusFound = 1u << kControlFoundBit,
 };
-
-// Words of the control element.
-enum : unsigned { kStatusWord = 0, kLengthWord = 1, kPositionWord = 2 };
-
-enum : int16_t { kLastPosition = 255 };
 
 // The control element is packed data that may start at any byte address,
 // and the ARM controllers fault or rotate on an unaligned halfword access.
@@ -55,13 +51,13 @@ ZEK_OUT_OF_LINE void WriteControlWord(volatile uint8_t *control, unsigned word, 
 
 void OrIntoStatus(volatile uint8_t *control, uint16_t bits)
 {
-    WriteControlWord(control, kStatusWord,
-                     static_cast<uint16_t>(ReadControlWord(control, kStatusWord) | bits));
+    WriteControlWord(control, kControlStatusWord,
+                     static_cast<uint16_t>(ReadControlWord(control, kControlStatusWord) | bits));
 }
 
 bool InPositionRange(int16_t value)
 {
-    return value >= 0 && value <= kLastPosition;
+    return value >= 0 && value <= kControlLastPosition;
 }
 
 // File elements are aligned words.
@@ -78,7 +74,7 @@ int32_t RunSequencerCompare(int32_t enable, int32_t operandCount, Operand *opera
     if (enable == 0) {
         if (operandCount > SequencerOperands::kControl)
             WriteControlWord(static_cast<volatile uint8_t *>(operands[SequencerOperands::kControl].address),
-                             kStatusWord, 0);
+                             kControlStatusWord, 0);
         return kHandlerDone;
     }
     if (operandCount != SequencerOperands::kCount)
@@ -88,14 +84,14 @@ int32_t RunSequencerCompare(int32_t enable, int32_t operandCount, Operand *opera
 
     // The enable bit is the edge memory: clear means the input was false (or
     // an error cleared it) since the last step.
-    const bool stepping = (ReadControlWord(control, kStatusWord) & kStatusEnable) == 0;
+    const bool stepping = (ReadControlWord(control, kControlStatusWord) & kStatusEnable) == 0;
     if (stepping)
         OrIntoStatus(control, kStatusEnable);
 
-    const int16_t length = static_cast<int16_t>(ReadControlWord(control, kLengthWord));
-    const int16_t position = static_cast<int16_t>(ReadControlWord(control, kPositionWord));
+    const int16_t length = static_cast<int16_t>(ReadControlWord(control, kControlLengthWord));
+    const int16_t position = static_cast<int16_t>(ReadControlWord(control, kControlPositionWord));
     if (!InPositionRange(length) || !InPositionRange(position)) {
-        WriteControlWord(control, kStatusWord, kStatusError);
+        WriteControlWord(control, kControlStatusWord, kStatusError);
         return kHandlerDone;
     }
     if (!stepping)
@@ -103,7 +99,7 @@ int32_t RunSequencerCompare(int32_t enable, int32_t operandCount, Operand *opera
 
     // Element 0 is never compared: positions run 1..length, then wrap to 1.
     const int16_t next = position < length ? static_cast<int16_t>(position + 1) : int16_t{1};
-    WriteControlWord(control, kPositionWord, static_cast<uint16_t>(next));
+    WriteControlWord(control, kControlPositionWord, static_cast<uint16_t>(next));
 
     const uint16_t mask = OperandBits16(&operands[SequencerOperands::kMask]);
     const uint16_t reference =

@@ -7,12 +7,6 @@
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 
-namespace {
-
-enum : int16_t { kSwapLimit = 128 };
-
-} // namespace
-
 int32_t ZEK_HANDLER_CALL HandleSWP(int32_t enable, int32_t operandCount, Operand *operands)
 {
     if (!InstructionMayRun(enable, operandCount, SwapOperands::kCount))
@@ -21,7 +15,7 @@ int32_t ZEK_HANDLER_CALL HandleSWP(int32_t enable, int32_t operandCount, Operand
     // A length beyond the file's declared size is refused whole, not cut
     // down to it.
     const int16_t length = OperandWord(&operands[SwapOperands::kLength]);
-    if (length > kSwapLimit || length <= 0)
+    if (length > kSwapMaxLength || length <= 0)
         return kHandlerDone;
 
     uint16_t *file = static_cast<uint16_t *>(operands[SwapOperands::kFile].address);

@@ -1,11 +1,12 @@
-// Operands of the scaling instructions as sign, integer significand and
-// power of two, and as doubles built from their bits: on the soft-float
-// targets this spares the library's conversions and comparisons.
+// Operands of the scaling instructions as exact integers (exact_operand.h)
+// and as doubles built from their bits: on the soft-float targets this spares
+// the library's conversions and comparisons.
 #ifndef ZEK_INSTRUCTIONS_SCALE_FINITE_OPERAND_H
 #define ZEK_INSTRUCTIONS_SCALE_FINITE_OPERAND_H
 
 #include <stdint.h>
 
+#include "../exact_operand.h"
 #include "../number_forms.h"
 
 // A finite operand: (-1)^negative * significand * 2^exponent, exactly.
@@ -78,14 +79,14 @@ static inline double WidenedOperand(const Operand *operand)
         return DoubleFromWords((static_cast<uint32_t>(word) & kSingleSignBit) | high, 0);
     }
     const uint32_t bits = operand->value;
-    const uint32_t field = bits >> 23 & 0xFFu;
+    const uint32_t field = bits >> kSingleFieldShift & kSingleFieldMax;
     if ((bits & ~kSingleSignBit) == 0)
         return DoubleFromWords(bits, 0);
-    if (field == 0 || field == 0xFFu)
+    if (field == 0 || field == kSingleFieldMax)
         return DoubleFromBits(soft_double::OfSingle(bits));
     // Sign and significand move up by 3 bits past the exponent's widening
     // from 8 to 11 bits; the bias grows by 1023 - 127.
-    const uint32_t high = (bits & kSingleSignBit) | ((field + 1023u - 127u) << 20) | (bits & 0x7FFFFFu) >> 3;
+    const uint32_t high = (bits & kSingleSignBit) | ((field + 1023u - 127u) << 20) | (bits & kSingleFractionBits) >> 3;
     return DoubleFromWords(high, bits << 29);
 }
 

@@ -12,16 +12,16 @@
 // operands, in integers.
 //
 // Both significands have at most 24 bits, so the product's 48 bits and its
-// exponent (-298 .. 208) fit a double: s * r is exact, P * 2^E.  Dividing by
+// exponent (-344 .. 208) fit a double: s * r is exact, P * 2^E.  Dividing by
 // 10000 = 625 * 2^4 is then one rounding of N / 625 * 2^(E - 4 - shift), N
 // = P shifted to bit 63.  N / 625 lies in [2^53.7, 2^54.7): the quotient Q
 // has 54 or 55 bits, so its bits past the 53rd and the remainder decide the
 // rounding to nearest, ties to even, as the divide does.  The result lies far
 // inside the normal range (above 2^-312, below 2^256): nothing underflows.
 // A zero operand gives the zero s * r / 10000 has, signed by the operands.
-static inline double ScaledProduct(const FiniteOperand &source, const FiniteOperand &rate)
+static inline double ScaledProduct(const ExactOperand &source, const ExactOperand &rate)
 {
-    const uint64_t sign = source.negative != rate.negative ? kDoubleSignBit : 0u;
+    const uint64_t sign = static_cast<uint64_t>(source.sign ^ rate.sign) << 32;
     const uint64_t product = static_cast<uint64_t>(source.significand) * rate.significand;
     if (product == 0)
         return DoubleFromBits(sign);

@@ -76,10 +76,11 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     // not a multiply by one ten-thousandth, decides where halves fall.  For
     // finite Source and Rate the first two are done in integers.
     // The sum from the significands where its operands fit (widened_sum.h).
-    FiniteOperand source, rate, offset;
+    ExactOperand source, rate;
+    FiniteOperand offset;
     double scaled;
-    if (ReadFiniteOperand(&operands[SclOperands::kSource], &source) &&
-        ReadFiniteOperand(&operands[SclOperands::kRate], &rate)) {
+    if (ReadExactOperand(&operands[SclOperands::kSource], &source) &&
+        ReadExactOperand(&operands[SclOperands::kRate], &rate)) {
         scaled = ScaledProduct(source, rate);
     } else {
         const double product =

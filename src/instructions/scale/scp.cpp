@@ -121,13 +121,24 @@ bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
 // The single the double steps give for integer operands, in integers; false
 // where it is left to the double steps.
 //
-// The value is (ScaleMin * |span| +- rise) / |span|, and without the added
-// half the double steps err by at most 2^-53 (3 |value| + 3 |ScaleMin| +
-// |InputMin * width / span|) plus terms of order 2^-100; SingleBitsOfFraction
-// is given twice that, times |span|.  A zero value is left to the double
-// steps (v may be a tiny nonzero), except with ScaleMin 0 and Input at
-// InputMin: then base is InputMin exactly and v = +0.0 / k, a zero with the
-// sign of k.
+// The value is numerator / |span|, numerator = ScaleMin * |span| +- rise.
+// The differences of the limits are exact; the five double steps k = span /
+// width, p = k * ScaleMin, base = InputMin - p, offset = Input - base and v =
+// offset / k each round by a factor 1 + d_i, |d_i| <= u = 2^-53.  With c =
+// base / k taken exactly, InputMin * width / span - ScaleMin:
+//   (v - value)(1 + d1) = value ((1 + d4)(1 + d5) - 1 - d1)
+//       + (ScaleMin ((1 + d1)(1 + d2) - 1)(1 + d3) - c d3)(1 + d4)(1 + d5),
+// so |v - value| <= u (3 |value| + 2 |ScaleMin| + |c|)(1 + 4u) / (1 - u),
+// within u (3 |value| + 3 |ScaleMin| + |InputMin * width / span|)(1 + 6u).
+// (Where ScaleMin is 0 and p and base are skipped, d2 = d3 = 0.)  Times
+// |span| 2^53 that is E (1 + 6u), E = 3 |numerator| + 3 |ScaleMin| |span| +
+// |InputMin| |width| < 2^35: less than E + 1, the bound SingleBitsOfFraction
+// is given.  The bound is nearly reached (searched: 0.999 E), and the double
+// steps' single differs from the value's where it is: half of it, one without
+// the InputMin term or with 2 |ScaleMin| is wrong on some inputs (scp_test.cpp).
+// A zero value is left to the double steps (v may be a tiny nonzero), except
+// with ScaleMin 0 and Input at InputMin: then base is InputMin exactly and
+// v = +0.0 / k, a zero with the sign of k.
 bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
 {
     IntegerLine line;
@@ -144,9 +155,8 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
         return true;
     }
     const uint64_t magnitude = static_cast<uint64_t>(numerator < 0 ? -numerator : numerator);
-    const uint64_t errorBound =
-        2 * (3 * magnitude + 3 * static_cast<uint64_t>(Magnitude(line.scaleMin)) * line.spanMagnitude +
-             static_cast<uint64_t>(Magnitude(line.inputMin)) * Magnitude(line.width)) + 1;
+    const uint64_t errorBound = 3 * magnitude + 3 * static_cast<uint64_t>(Magnitude(line.scaleMin)) * line.spanMagnitude +
+                                static_cast<uint64_t>(Magnitude(line.inputMin)) * Magnitude(line.width) + 1;
     if (!SingleBitsOfFraction(magnitude, line.spanMagnitude, errorBound, bits))
         return false;
     if (numerator < 0)

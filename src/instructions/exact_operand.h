@@ -1,16 +1,17 @@
-// MUL's and DIV's sources as exact integers: sign, significand and exponent.
+// A number operand as an exact integer: sign, significand and exponent, the
+// one operand model of MUL, DIV, ABS and SCL.
 //
-// Every source, a 16-bit integer or a single, is an integer significand times
-// a power of two, exactly as the double it widens to.  The significand is
-// normalised into [2^23, 2^24) (an integer shifted up, a subnormal single
-// shifted up with its exponent lowered), so products and quotients of two
-// sources have one known form whatever the sources' kinds.
-#ifndef ZEK_INSTRUCTIONS_ARITH_EXACT_OPERANDS_H
-#define ZEK_INSTRUCTIONS_ARITH_EXACT_OPERANDS_H
+// Every finite operand, a 16-bit integer or a single, is an integer
+// significand times a power of two, exactly as the double it widens to.  The
+// significand is normalised into [2^23, 2^24) (an integer shifted up, a
+// subnormal single shifted up with its exponent lowered), so products and
+// quotients of two operands have one known form whatever the operands' kinds.
+#ifndef ZEK_INSTRUCTIONS_EXACT_OPERAND_H
+#define ZEK_INSTRUCTIONS_EXACT_OPERAND_H
 
 #include <stdint.h>
 
-#include "../number_forms.h"
+#include "number_forms.h"
 
 // sign x significand x 2^exponent; a zero has significand 0.
 struct ExactOperand {
@@ -19,16 +20,13 @@ struct ExactOperand {
     int32_t exponent;
 };
 
-constexpr uint32_t kSingleFractionBits = 0x007FFFFFu;
-constexpr uint32_t kSingleLeadingOne = 0x00800000u;
-
 // An infinity or a NaN: the double steps handle these.
 static inline bool OperandIsInfinityOrNaN(const Operand *operand)
 {
     return OperandIsFloat(operand) && (operand->value & kSingleInfinityBits) == kSingleInfinityBits;
 }
 
-// A source that is not an infinity or a NaN.
+// An operand that is not an infinity or a NaN.
 [[gnu::always_inline]] static inline ExactOperand ExactOperandOf(const Operand *operand)
 {
     ExactOperand exact;
@@ -42,10 +40,10 @@ static inline bool OperandIsInfinityOrNaN(const Operand *operand)
         return exact;
     }
     const uint32_t bits = operand->value;
-    const uint32_t field = bits >> 23 & 0xFFu;
+    const uint32_t field = bits >> kSingleFieldShift & kSingleFieldMax;
     const uint32_t fraction = bits & kSingleFractionBits;
     exact.sign = bits & kSingleSignBit;
-    if (field != 0) {
+    if (__builtin_expect(field != 0, 1)) { // a subnormal is rare: no predicated path for it
         exact.significand = fraction | kSingleLeadingOne;
         exact.exponent = static_cast<int32_t>(field) - 150;
     } else {
@@ -54,6 +52,15 @@ static inline bool OperandIsInfinityOrNaN(const Operand *operand)
         exact.exponent = -149 - shift;
     }
     return exact;
+}
+
+// An operand, or false for an infinity or a NaN.
+static inline bool ReadExactOperand(const Operand *operand, ExactOperand *out)
+{
+    if (OperandIsInfinityOrNaN(operand))
+        return false;
+    *out = ExactOperandOf(operand);
+    return true;
 }
 
 // rest x 2^exponent (rest below 2^24) truncated toward zero into 32 bits
