@@ -321,7 +321,8 @@ TEST_F(ExpectCommandLine, JsonListsEveryExpectation)
          "expected": "0.0 0x00000000", "found": "nan 0x7FC00000"},
         {"line": 6, "text": "expect cost <= 9", "scan": 1, "checked": false, "passed": null,
          "expected": "at most 9 instructions",
-         "found": "not checked: instructions are counted on the ARM targets"}])js"));
+         "found": "not checked: instructions are counted on the ARM targets",
+         "budget": {"limit": 9, "rung": 0, "last": false}}])js"));
     EXPECT_EQ(report["events"][0], nlohmann::json::parse(
         R"js({"line": 3, "event": "expect", "text": "expect a = 3", "checked": true, "passed": true})js"));
 }
