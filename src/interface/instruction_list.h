@@ -109,9 +109,10 @@ struct SwapOperands {
                      {{ReachMeasure::Operand, SwapOperands::kFile, SwapOperands::kLength, 1, kSwapMaxLength, -1, \
                        "Length", "swaps"}, kNoFile}))
 
-// The number of rows.
-#define ZEK_COUNT_ROW(...) +1
-enum { kListedInstructions = 0 ZEK_INSTRUCTIONS(ZEK_COUNT_ROW) };
+// The number of rows: a 1 for each, summed.
+#define ZEK_COUNT_ROW(...) 1,
+constexpr int kRowOnes[] = {ZEK_INSTRUCTIONS(ZEK_COUNT_ROW)};
 #undef ZEK_COUNT_ROW
+enum { kListedInstructions = sizeof kRowOnes / sizeof kRowOnes[0] };
 
 #endif
