@@ -1,12 +1,16 @@
 // zek-sim --compare: the program on every target, their records compared as
-// the output shows them.
+// the output shows them: the first target's output kept in a temporary file,
+// each later one compared with it line by line as it comes, so that memory
+// does not grow with the run.
 #include "tools/sim/session.h"
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,16 +26,123 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// Lines of a text, for the comparison.
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
+// The first target's output, kept in a temporary file rather than in memory:
+// a run of millions of scans prints hundreds of megabytes.
+struct KeptOutput {
+    FILE *file = nullptr;
+
+    KeptOutput() : file(tmpfile()) {}
+    ~KeptOutput()
+    {
+        if (file != nullptr)
+            fclose(file);
+    }
+    KeptOutput(const KeptOutput &) = delete;
+    KeptOutput &operator=(const KeptOutput &) = delete;
+
+    void Add(const std::string &text) { fwrite(text.data(), 1, text.size(), file); }
+
+    // Copies the whole output, less its last `drop` bytes, to `out`.
+    void CopyTo(FILE *out, long drop = 0)
+    {
+        fflush(file);
+        const long size = ftell(file);
+        rewind(file);
+        std::vector<char> buffer(1 << 16);
+        for (long left = size - drop; left > 0;) {
+            const size_t got = fread(buffer.data(), 1, std::min<size_t>(buffer.size(), static_cast<size_t>(left)), file);
+            if (got == 0)
+                break;
+            fwrite(buffer.data(), 1, got, out);
+            left -= static_cast<long>(got);
+        }
+    }
+};
+
+// Another target's output compared with the kept one line by line as it
+// comes: whether they are the same, and the first few lines that differ.
+class LineComparison {
+public:
+    LineComparison(KeptOutput *reference, std::string referenceName, std::string name)
+        : referenceName_(std::move(referenceName)), name_(std::move(name)), file_(reference->file)
+    {
+        fflush(file_);
+        rewind(file_);
+    }
+
+    void Add(const std::string &text)
+    {
+        for (char c : text) {
+            if (c != '\n') {
+                pending_ += c;
+                continue;
+            }
+            Compare(pending_, true);
+            pending_.clear();
+        }
+    }
+
+    // After the last output: a partial last line, and the kept lines left.
+    Json Finish()
+    {
+        if (!pending_.empty())
+            Compare(pending_, false);
+        std::string a;
+        bool ended;
+        while (NextReferenceLine(&a, &ended))
+            Note("(no line)", a);
+        return shown_;
+    }
+
+    bool Same() const { return same_; }
+
+private:
+    bool NextReferenceLine(std::string *line, bool *ended)
+    {
+        line->clear();
+        *ended = false;
+        int c;
+        bool any = false;
+        while ((c = fgetc(file_)) != EOF) {
+            any = true;
+            if (c == '\n') {
+                *ended = true;
+                return true;
+            }
+            *line += static_cast<char>(c);
+        }
+        return any;
+    }
+
+    void Compare(const std::string &line, bool ended)
+    {
+        std::string a;
+        bool referenceEnded;
+        if (!NextReferenceLine(&a, &referenceEnded)) {
+            Note(line, "(no line)");
+            return;
+        }
+        if (a != line || referenceEnded != ended)
+            Note(line, a);
+        else
+            ++number_;
+    }
+
+    void Note(const std::string &line, const std::string &reference)
+    {
+        same_ = false;
+        ++number_;
+        if (shown_.size() < 12)
+            shown_.push_back({{"line", number_}, {referenceName_, reference}, {name_, line}});
+    }
+
+    std::string referenceName_, name_;
+    FILE *file_;
+    std::string pending_;
+    size_t number_ = 0;
+    bool same_ = true;
+    Json shown_ = Json::array();
+};
 
 } // namespace
 
@@ -39,10 +150,15 @@ int CompareSession(const SessionOptions &options, const Program &program, const 
 {
     struct Outcome {
         std::string target;
-        std::string out; // its record as the output shows it
         std::string err; // its warnings and failures
     };
     std::vector<Outcome> ran;
+    KeptOutput kept; // the first target's output, which the others are compared with
+    if (kept.file == nullptr) {
+        fprintf(stderr, "zek-sim: --compare: no temporary file for the outputs\n");
+        return kExitRunFailed;
+    }
+    Json same = Json::array();
     bool expectationFailed = false;
     PageInput page;
     bool pageKept = false;
@@ -54,8 +170,26 @@ int CompareSession(const SessionOptions &options, const Program &program, const 
             skipped.push_back({{"target", target}, {"reason", why}});
             continue;
         }
-        Outcome outcome{target, "", ""};
-        const Output into = [&](const std::string &text) { outcome.out += text; };
+        Outcome outcome{target, ""};
+        // The first target that runs is kept; each later one is compared
+        // with it as it comes.  A target that fails is dropped.
+        const bool first = ran.empty();
+        if (first) {
+            fflush(kept.file);
+            if (ftruncate(fileno(kept.file), 0) != 0 || fseek(kept.file, 0, SEEK_SET) != 0) {
+                fprintf(stderr, "zek-sim: --compare: the temporary file of the outputs cannot be reused\n");
+                return kExitRunFailed;
+            }
+        }
+        std::unique_ptr<LineComparison> comparison;
+        if (!first)
+            comparison = std::make_unique<LineComparison>(&kept, ran[0].target, target);
+        const Output into = [&](const std::string &text) {
+            if (first)
+                kept.Add(text);
+            else
+                comparison->Add(text);
+        };
         std::unique_ptr<RecordSink> shown;
         if (options.json)
             shown = std::make_unique<JsonView>(into);
@@ -98,6 +232,15 @@ int CompareSession(const SessionOptions &options, const Program &program, const 
             page.passed = result.ExitStatus() == kExitDone;
             pageKept = true;
         }
+        if (first) {
+            same.push_back(target);
+        } else {
+            const Json lines = comparison->Finish();
+            if (comparison->Same())
+                same.push_back(target);
+            else
+                differ.push_back({{"target", target}, {"from", ran[0].target}, {"lines", lines}});
+        }
         ran.push_back(std::move(outcome));
     }
     if (ran.empty() && failed.empty() && !problems.empty()) {
@@ -107,41 +250,22 @@ int CompareSession(const SessionOptions &options, const Program &program, const 
         return kExitBadInput;
     }
 
-    Json same = Json::array();
-    if (!ran.empty()) {
-        const Outcome &reference = ran[0];
-        same.push_back(reference.target);
-        const std::vector<std::string> referenceLines = Lines(reference.out);
-        for (size_t k = 1; k < ran.size(); ++k) {
-            const Outcome &other = ran[k];
-            if (other.out == reference.out) {
-                same.push_back(other.target);
-                continue;
-            }
-            const std::vector<std::string> lines = Lines(other.out);
-            Json shown = Json::array();
-            const size_t count = std::max(lines.size(), referenceLines.size());
-            for (size_t line = 0; line < count && shown.size() < 12; ++line) {
-                const std::string a = line < referenceLines.size() ? referenceLines[line] : "(no line)";
-                const std::string b = line < lines.size() ? lines[line] : "(no line)";
-                if (a != b)
-                    shown.push_back({{"line", line + 1}, {reference.target, a}, {other.target, b}});
-            }
-            differ.push_back({{"target", other.target}, {"from", reference.target}, {"lines", shown}});
-        }
-    }
-
     const bool allAgree = differ.empty() && failed.empty();
     const bool nothingCompared = ran.size() < 2;
     if (options.json) {
-        Json report = ran.empty() ? Json::object() : Json::parse(ran[0].out, nullptr, false);
-        if (report.is_discarded())
-            report = Json::object();
-        report["compare"] = {{"same", same}, {"differ", differ}, {"failed", failed}, {"skipped", skipped}};
-        printf("%s\n", report.dump(1, ' ', false, Json::error_handler_t::replace).c_str());
+        // The first target's document, its closing "\n}\n" replaced by one
+        // more member, "compare".
+        const Json compare = {{"same", same}, {"differ", differ}, {"failed", failed}, {"skipped", skipped}};
+        const std::string member = "\"compare\": " + compare.dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (ran.empty()) {
+            printf("{\n %s\n}\n", member.c_str());
+        } else {
+            kept.CopyTo(stdout, 3);
+            printf(",\n %s\n}\n", member.c_str());
+        }
     } else {
         if (!ran.empty()) {
-            fwrite(ran[0].out.data(), 1, ran[0].out.size(), stdout);
+            kept.CopyTo(stdout);
             fflush(stdout);
             fputs(ran[0].err.c_str(), stderr); // its warnings
         }
