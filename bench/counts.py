@@ -14,17 +14,11 @@ KEY inputs N"; tab-separated.
 import os
 import sys
 
+from tables import read_tsv  # bench/tables.py, beside this script
+
 HEADER = ("# Instructions per call, from make bench (bench/counts.py); "
           "tests/lint/check_quoted_counts.py compares the pages with it.\n"
           "kind\tname\ttree\tcount")
-
-
-def read_tsv(path):
-    if not os.path.exists(path):
-        return []
-    with open(path) as f:
-        rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
-    return rows[1:]
 
 
 def rows(out):
