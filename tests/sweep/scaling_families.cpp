@@ -55,11 +55,12 @@ void CheckScaling(Worker &w, int which, uint32_t destIsFloat, Operands operands,
         });
 }
 
-// The same numbers for the module and the reference.
-auto Both(const Number *n)
+// The same numbers for the module and the reference: the instruction's
+// `count` operands (3 for SCL, 5 for SCP), no more.
+auto Both(const Number *n, int count)
 {
-    return [n](Number *forModule, Number *forReference) {
-        for (int k = 0; k < 5; ++k)
+    return [n, count](Number *forModule, Number *forReference) {
+        for (int k = 0; k < count; ++k)
             forModule[k] = forReference[k] = n[k];
     };
 }
@@ -99,7 +100,7 @@ void CheckIntegersAsSingles(Worker &w, int which, const int32_t *values, uint32_
 
 void CheckScalingOfNumbers(Worker &w, int which, const Number *n, uint32_t destIsFloat)
 {
-    CheckScaling(w, which, destIsFloat, Both(n), "want", [&] {
+    CheckScaling(w, which, destIsFloat, Both(n, OperandCount(which)), "want", [&] {
         std::string text;
         for (int k = 0; k < OperandCount(which); ++k)
             text += " " + Hex(n[k].value) + "/" + Hex(n[k].isFloat);
@@ -124,10 +125,10 @@ void CheckScaleIntegers(Worker &w, const Domain &, uint64_t item)
         Number n[5];
         for (int k = 0; k < 5; ++k)
             n[k] = {static_cast<uint16_t>(v[k]) | (static_cast<uint32_t>(random.Next()) << 16), 0};
-        CheckScaling(w, zekref::kSCL, destIsFloat, Both(n), "want", [&] {
+        CheckScaling(w, zekref::kSCL, destIsFloat, Both(n, 3), "want", [&] {
             return " " + std::to_string(v[0]) + " x " + std::to_string(v[1]) + " / 10000 + " + std::to_string(v[2]);
         });
-        CheckScaling(w, zekref::kSCP, destIsFloat, Both(n), "want", [&] { return ListIntegers(v, 5); });
+        CheckScaling(w, zekref::kSCP, destIsFloat, Both(n, 5), "want", [&] { return ListIntegers(v, 5); });
     }
 }
 
