@@ -25,7 +25,7 @@ MODULE_arm-eabi5 := $(ZEK_MODULE_FILE_arm-eabi5)
 MODULE_windows := $(ZEK_MODULE_FILE_windows)
 
 .PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test scp-apart33 \
-  module-corpus report-test release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
+  module-corpus report-test editor-test release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
   identity identity-sample lint softfloat-verify bench bench-quick bench-build clean
 
 all: dist demo
@@ -71,6 +71,11 @@ dist: build
 	@cp $(BUILD)/native/libzek.so $(DIST)/$(ZEK_MODULE_FILE_native)
 	@cp $(BUILD)/arm-eabi5/tools/sim/zek-sim $(DIST)/tools/$(ZEK_TOOLS_DIR_arm-eabi5)/
 	@cp $(BUILD)/windows-host/tools/sim/zek-sim $(DIST)/tools/$(ZEK_TOOLS_DIR_windows)/
+	@python3 tools/make-vsix.py $(ZEK_VERSION) '$(RELEASE_TIME)' editors/vscode $(VSIX)
+
+# The VS Code extension for zek-sim programs, packed with the npm packages
+# make deps installed and dated as the release (docs/editor.md).
+VSIX := $(DIST)/zek-sim-$(ZEK_VERSION).vsix
 
 # --- Demonstration ---------------------------------------------------------------------
 ZEK_SIM := $(DIST)/tools/native/zek-sim
@@ -87,7 +92,7 @@ demo: dist
 # presets), then TEST_PARTS in this order: the checks below, the release's
 # check, and the sample forms of the verification section's targets.
 TEST_PRESETS := $(HOST_TREES)
-TEST_PARTS := reproducible release-check no-build-paths sim-test scp-apart33 module-corpus report-test \
+TEST_PARTS := reproducible release-check no-build-paths sim-test scp-apart33 module-corpus report-test editor-test \
   sweep-sample sweep-sanitize fuzz-regress identity-sample lint
 
 test: build test-sanitize
@@ -158,6 +163,14 @@ report-test: dist
 	@/usr/bin/python3 tests/sim/check_report.py --sim $(ZEK_SIM) --out $(BUILD)/report \
 	  --cost-target arm-eabi4 --compare
 
+# The VS Code extension: its grammar through VS Code's own tokenizer, its
+# manifest, its commands (against this zek-sim) and its part of
+# docs/editor.md; then the .vsix as VS Code receives it.
+editor-test: dist
+	@echo "== tests: the VS Code extension and its .vsix"
+	@node editors/vscode/test/run.js --sim $(ZEK_SIM)
+	@python3 editors/vscode/test/check_vsix.py $(VSIX) $(ZEK_VERSION) '$(RELEASE_TIME)'
+
 # --- Release ---------------------------------------------------------------------------
 # The release bundle, made from the deliverables in dist/ and checked:
 #   dist/release/zek-VERSION/          the files an integrator gets
@@ -171,7 +184,7 @@ report-test: dist
 # without git).
 RELEASE_DIR := $(DIST)/release/zek-$(ZEK_VERSION)
 RELEASE_DOCS := docs/instructions.md docs/choices.md docs/bad-input.md docs/binary.md \
-  docs/simulator.md BENCHMARKS.md
+  docs/simulator.md docs/editor.md BENCHMARKS.md
 RELEASE_TIME := $(shell bash tools/source-info.sh time)
 
 release:

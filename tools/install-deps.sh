@@ -25,11 +25,26 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The VS Code extension's packages and tests run on node and npm: Debian's,
+# unless a node and npm of another origin are already there.
+command -v node > /dev/null && command -v npm > /dev/null || missing+=(nodejs npm)
 
-echo "installing: ${missing[*]}"
-run=()
-[ "$(id -u)" -eq 0 ] || run=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${run[@]}" apt-get update -q
-"${run[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "installing: ${missing[*]}"
+  run=()
+  [ "$(id -u)" -eq 0 ] || run=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${run[@]}" apt-get update -q
+  "${run[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The npm packages of the VS Code extension, as editors/vscode/package-lock.json
+# pins them; installed again only when the lockfile changed, so that the
+# registry is needed here alone, never by a build or a test.
+vscode=$(dirname "$0")/../editors/vscode
+stamp=$vscode/node_modules/.package-lock.sha256
+if [ "$(sha256sum < "$vscode/package-lock.json")" != "$(cat "$stamp" 2> /dev/null)" ]; then
+  echo "installing the npm packages of editors/vscode (npm ci)"
+  (cd "$vscode" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  sha256sum < "$vscode/package-lock.json" > "$stamp"
+fi

@@ -48,9 +48,17 @@ if [ ${#missing[@]} -ne 0 ]; then
   exit 1
 fi
 
+# The VS Code extension, packed by make dist (tools/make-vsix.py).
+vsix=zek-sim-$version.vsix
+if [ ! -f "$dist/$vsix" ]; then
+  echo "make-release: $dist/ lacks $vsix: run make first" >&2
+  exit 1
+fi
+
 rm -rf "$bundle" "$bundle.tar.gz" "$bundle.tar.gz.sha256"
 mkdir -p "$bundle"
 install -m 644 "$dist/libzek.so" "$dist/zek.qrb.so" "$dist/zek.qrb" "$bundle/"
+install -m 644 "$dist/$vsix" "$bundle/"
 for doc in INSTALL.md CHANGELOG.md LICENSE "$@"; do
   install -m 644 -D "$doc" "$bundle/$doc"
 done

@@ -19,13 +19,15 @@ SHA256SUMS
 docs/bad-input.md
 docs/binary.md
 docs/choices.md
+docs/editor.md
 docs/instructions.md
 docs/simulator.md
 libzek.so
+zek-sim-$version.vsix
 zek.qrb
 zek.qrb.so"
 found=$(cd "$bundle" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
-check "the bundle holds exactly the deliverables, SHA256SUMS, BUILDINFO, the documents, LICENSE" \
+check "the bundle holds exactly the deliverables, the .vsix, SHA256SUMS, BUILDINFO, the documents, LICENSE" \
   '[ "$found" = "$expected" ]'
 [ "$found" = "$expected" ] || diff <(echo "$expected") <(echo "$found") | sed 's/^/      /'
 
@@ -36,6 +38,10 @@ check "SHA256SUMS lists every other file" '[ "$listed" = "$(grep -v "^SHA256SUMS
 for file in libzek.so zek.qrb.so zek.qrb; do
   check "$file carries \"zek $version\"" 'grep -aq "zek $version" "$bundle/$file"'
 done
+vsix_version=$(python3 -c 'import json, sys, zipfile
+print(json.loads(zipfile.ZipFile(sys.argv[1]).read("extension/package.json"))["version"])' \
+  "$bundle/zek-sim-$version.vsix" 2> /dev/null)
+check "the VS Code extension zek-sim-$version.vsix is version $version" '[ "$vsix_version" = "$version" ]'
 check "CHANGELOG.md has a section for $version" 'grep -q "^## $version\b" "$bundle/CHANGELOG.md"'
 check "LICENSE is the Apache License 2.0" 'grep -q "Apache License" "$bundle/LICENSE" && grep -q "Version 2.0, January 2004" "$bundle/LICENSE"'
 

@@ -44,7 +44,7 @@ check "without git the archive cannot tell changed files (exit status 3)" \
 # The same bundle from the clone with git and from the archive without it.
 for tree in clone archive; do
   mkdir -p "$scratch/$tree-dist"
-  cp "$dist/libzek.so" "$dist/zek.qrb.so" "$dist/zek.qrb" "$scratch/$tree-dist/"
+  cp "$dist/libzek.so" "$dist/zek.qrb.so" "$dist/zek.qrb" "$dist/zek-sim-$version.vsix" "$scratch/$tree-dist/"
 done
 (cd "$scratch/clone" && env -u SOURCE_DATE_EPOCH \
    bash tools/make-release.sh "$version" "$time" "$scratch/clone-dist" "$@" > "$scratch/clone.log" 2>&1) \

@@ -64,12 +64,17 @@ function createEditor(options) {
 }
 
 // Routes require('vscode') (and, when asked, the language client) to the
-// stand-ins; returns a function that undoes it.
-function install(editor, stubClient) {
+// stand-ins; returns a function that undoes it.  The real language client
+// derives classes of its own from the editor's when it loads: `lenient`
+// gives an empty class for every name the stand-in lacks.
+function install(editor, stubClient, lenient) {
   const load = Module._load;
+  const vscode = !lenient ? editor.vscode : new Proxy(editor.vscode, {
+    get: (target, name) => (name in target ? target[name] : class {}),
+  });
   Module._load = function (request, parent, isMain) {
     if (request === 'vscode')
-      return editor.vscode;
+      return vscode;
     if (stubClient && request === 'vscode-languageclient/node')
       return editor.client;
     return load.call(this, request, parent, isMain);
