@@ -44,7 +44,7 @@ function startClient() {
     'zek-sim language server',
     { command: simulator, args: ['lsp'] },
     {
-      documentSelector: [{ language: LANGUAGE }],
+      documentSelector: [{ scheme: 'file', language: LANGUAGE }, { scheme: 'untitled', language: LANGUAGE }],
       initializationOptions: { target },
       synchronize: { configurationSection: 'zek' },
     });
@@ -73,12 +73,18 @@ async function activeProgram() {
   return editor.document.uri;
 }
 
-// A task whose output goes to the terminal panel, its messages to Problems.
+// A task whose output goes to the terminal panel, its messages to Problems;
+// a file outside any workspace folder, where there are no tasks, runs in a
+// terminal of its own.
 function runTask(name, uri, args, cwd) {
   const { simulator, folder } = settings(uri);
+  if (!folder) {
+    const terminal = vscode.window.createTerminal({ name: `zek-sim ${name}`, shellPath: simulator, shellArgs: args, cwd });
+    terminal.show();
+    return undefined;
+  }
   const task = new vscode.Task(
-    { type: 'zek-sim', args }, folder || vscode.TaskScope.Workspace, name, 'zek-sim',
-    new vscode.ProcessExecution(simulator, args, { cwd }), MATCHERS);
+    { type: 'zek-sim', args }, folder, name, 'zek-sim', new vscode.ProcessExecution(simulator, args, { cwd }), MATCHERS);
   return vscode.tasks.executeTask(task);
 }
 
@@ -129,13 +135,11 @@ async function openReport(context) {
   const args = ['--target', target, '--report', page, uri.fsPath];
   output.appendLine(`$ ${simulator} ${args.join(' ')}`);
   const status = await new Promise(resolve => {
-    const run = childProcess.execFile(simulator, args, { cwd: path.dirname(uri.fsPath), maxBuffer: 64 << 20 },
-      (error, stdout, stderr) => {
-        output.append(stdout);
-        output.append(stderr);
-        resolve(error ? (typeof error.code === 'number' ? error.code : error.message) : 0);
-      });
-    run.stdin.end();
+    const run = childProcess.spawn(simulator, args, { cwd: path.dirname(uri.fsPath), stdio: ['ignore', 'pipe', 'pipe'] });
+    run.stdout.on('data', data => output.append(data.toString()));
+    run.stderr.on('data', data => output.append(data.toString()));
+    run.on('error', error => resolve(error.message));
+    run.on('close', code => resolve(`exit status ${code}`));
   });
   if (!fs.existsSync(page)) {
     output.show(true);

@@ -80,8 +80,8 @@ async function checkActivation(root, simulator) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zek-vscode-'));
   const program = path.join(folder, 'p.sim');
   fs.copyFileSync(path.join(root, 'examples', 'mul_ddv.sim'), program);
-  const run = async (settings, act) => {
-    const editor = createEditor({ folder, document: program, settings });
+  const run = async (settings, act, noFolder) => {
+    const editor = createEditor({ folder, document: program, settings, noFolder });
     const uninstall = install(editor, true);
     try {
       delete require.cache[require.resolve('../extension')];
@@ -119,6 +119,14 @@ async function checkActivation(root, simulator) {
     runTask.args[2] === program && runTask.command === 'zek-sim' && log.tasks[0].matchers.length === 4);
   check('zek.testFolder runs zek-sim test with zek.testTargets on the workspace folder',
     JSON.stringify(testTask.args) === JSON.stringify(['test', '--target', 'native', '--target', 'windows', folder]));
+  log = await run({}, async log => {
+    await log.commands['zek.runFile']();
+    await log.commands['zek.testFolder']();
+  }, true);
+  check('outside a workspace folder, zek.runFile runs in a terminal, zek.testFolder asks for a folder',
+    log.tasks.length === 0 && log.terminals.length === 1 && log.terminals[0].shellPath === 'zek-sim' &&
+    JSON.stringify(log.terminals[0].shellArgs) === JSON.stringify(['--target', 'native', program]) &&
+    log.messages.length === 1 && /folder/.test(log.messages[0]), log.messages);
   if (simulator) {
     log = await run({ simulatorPath: simulator }, log => log.commands['zek.openReport']());
     const page = log.opened[0] || '';

@@ -7,9 +7,11 @@ const Module = require('module');
 const path = require('path');
 
 function createEditor(options) {
-  const log = { commands: {}, tasks: [], clients: [], messages: [], opened: [], subscriptions: 0 };
+  const log = { commands: {}, tasks: [], terminals: [], clients: [], messages: [], opened: [] };
   const settings = Object.assign({ simulatorPath: 'zek-sim', target: 'native', testTargets: [] }, options.settings);
-  const folder = { uri: { fsPath: options.folder, scheme: 'file' }, name: path.basename(options.folder), index: 0 };
+  // Without a workspace folder when `noFolder` is set.
+  const folder = options.noFolder ? undefined :
+    { uri: { fsPath: options.folder, scheme: 'file' }, name: path.basename(options.folder), index: 0 };
 
   class Uri {
     constructor(fsPath) { this.fsPath = fsPath; this.scheme = 'file'; }
@@ -40,9 +42,13 @@ function createEditor(options) {
       activeTextEditor: document && { document },
       createOutputChannel: () => ({ append() {}, appendLine() {}, show() {}, dispose() {} }),
       showErrorMessage: message => log.messages.push(message),
+      createTerminal: terminalOptions => {
+        log.terminals.push(terminalOptions);
+        return { show() {} };
+      },
     },
     workspace: {
-      workspaceFolders: [folder],
+      workspaceFolders: folder && [folder],
       getWorkspaceFolder: () => folder,
       getConfiguration: section => ({ get: key => (section === 'zek' ? settings[key] : undefined) }),
       onDidChangeConfiguration: () => ({ dispose() {} }),
