@@ -69,8 +69,10 @@ function checkMatchers(manifest, lines) {
     const line = lines.find(text => shape.test(text));
     const pattern = matchers[name];
     const match = line && new RegExp(pattern.regexp).exec(line);
-    check(`problem matcher ${name} reads zek-sim's line: ${line}`,
-      Boolean(match) && path.basename(match[pattern.file]) === want.file &&
+    const others = Object.keys(matchers).filter(other => other !== name && line &&
+      new RegExp(matchers[other].regexp).test(line));
+    check(`problem matcher ${name} alone reads zek-sim's line: ${line}`,
+      Boolean(match) && others.length === 0 && path.basename(match[pattern.file]) === want.file &&
       (!want.line || match[pattern.line] === want.line) && /^\d+$/.test(match[pattern.line]) &&
       match[pattern.message].length > 10 && !/^\s/.test(match[pattern.message]));
   }
