@@ -1,6 +1,7 @@
 'use strict';
 // The grammar: a table of lines with the scope each part must get, and every
-// example program tokenized without a part left bare or marked invalid.
+// example program (and program in the documents) tokenized without a part
+// left bare or marked invalid.
 const fs = require('fs');
 const path = require('path');
 const { check } = require('./checks');
@@ -126,14 +127,28 @@ function checkCase(grammar, [line, parts]) {
   return check(`the grammar: ${line}`, problems.length === 0, problems);
 }
 
-// Every part of an example that is not blank or a separating comma has a
+// The programs: every example, and every `sim` block of the documents.
+function programs(root) {
+  const found = [];
+  const examples = path.join(root, 'examples');
+  for (const name of fs.readdirSync(examples).filter(file => file.endsWith('.sim')).sort())
+    found.push([`examples/${name}`, fs.readFileSync(path.join(examples, name), 'utf8')]);
+  const docs = path.join(root, 'docs');
+  for (const name of fs.readdirSync(docs).filter(file => file.endsWith('.md')).sort()) {
+    const text = fs.readFileSync(path.join(docs, name), 'utf8');
+    let index = 0;
+    for (const block of text.matchAll(/^```sim\n([\s\S]*?)^```$/gm))
+      found.push([`docs/${name}, sim block ${++index}`, block[1]]);
+  }
+  return found;
+}
+
+// Every part of a program that is not blank or a separating comma has a
 // scope of its own beyond the statement's, and none is invalid.
-function checkExamples(grammar, root) {
-  const folder = path.join(root, 'examples');
-  const files = fs.readdirSync(folder).filter(name => name.endsWith('.sim')).sort();
+function checkPrograms(grammar, root) {
   let lines = 0;
-  for (const name of files) {
-    const text = fs.readFileSync(path.join(folder, name), 'utf8');
+  const sources = programs(root);
+  for (const [name, text] of sources) {
     const problems = [];
     tokenize(grammar, text).forEach((tokens, index) => {
       lines += 1;
@@ -145,9 +160,11 @@ function checkExamples(grammar, root) {
           problems.push(`line ${index + 1}: '${token.text}' ${token.scopes.join(' ')}`);
       }
     });
-    check(`examples/${name}: every part scoped, none invalid`, problems.length === 0, problems.slice(0, 10));
+    check(`${name}: every part scoped, none invalid`, problems.length === 0, problems.slice(0, 10));
   }
-  check(`the examples tokenized: ${files.length} files, ${lines} lines`, files.length > 0);
+  const examples = sources.filter(([name]) => name.startsWith('examples/')).length;
+  check(`the programs tokenized: ${examples} examples, ${sources.length - examples} blocks of the documents, ` +
+    `${lines} lines`, examples > 0 && sources.length > examples);
 }
 
 async function run(root) {
@@ -156,7 +173,7 @@ async function run(root) {
   if (!grammar)
     return;
   CASES.forEach(entry => checkCase(grammar, entry));
-  checkExamples(grammar, root);
+  checkPrograms(grammar, root);
 }
 
 module.exports = { run };
