@@ -20,7 +20,7 @@ FILES = ["extension.js", "language-configuration.json", "syntaxes/zek-sim.tmLang
 # Declarations and source maps: nothing the editor runs.
 SKIPPED_SUFFIXES = (".d.ts", ".map")
 CONTENT_TYPES = {".js": "application/javascript", ".json": "application/json", ".md": "text/markdown",
-                 ".txt": "text/plain", ".vsixmanifest": "text/xml", ".wasm": "application/wasm"}
+                 ".txt": "text/plain", ".vsixmanifest": "text/xml", ".yml": "text/yaml", ".sh": "application/x-sh"}
 
 
 def fail(message):
@@ -81,13 +81,19 @@ def content_types(names):
 
 def vsix_manifest(manifest):
     categories = ",".join(manifest.get("categories", []))
+    # The tags the gallery finds an extension by: its name, its languages' names, and
+    # __ext_EXT for each file extension it reads.
+    languages = manifest["contributes"]["languages"]
+    tags = [manifest["name"]] + [a for lang in languages for a in lang.get("aliases", [])]
+    tags += ["__ext_" + e.lstrip(".") for lang in languages for e in lang.get("extensions", [])]
+    tags = ",".join(dict.fromkeys(tags))
     return f"""<?xml version="1.0" encoding="utf-8"?>
 <PackageManifest Version="2.0.0" xmlns="http://schemas.microsoft.com/developer/vsx-schema/2011" xmlns:d="http://schemas.microsoft.com/developer/vsx-schema-design/2011">
   <Metadata>
     <Identity Language="en-US" Id={quoteattr(manifest["name"])} Version={quoteattr(manifest["version"])} Publisher={quoteattr(manifest["publisher"])}/>
     <DisplayName>{escape(manifest["displayName"])}</DisplayName>
     <Description xml:space="preserve">{escape(manifest["description"])}</Description>
-    <Tags>{escape(manifest["name"])}</Tags>
+    <Tags>{escape(tags)}</Tags>
     <Categories>{escape(categories)}</Categories>
     <GalleryFlags>Public</GalleryFlags>
     <Properties>
@@ -95,7 +101,11 @@ def vsix_manifest(manifest):
       <Property Id="Microsoft.VisualStudio.Code.ExtensionDependencies" Value=""/>
       <Property Id="Microsoft.VisualStudio.Code.ExtensionPack" Value=""/>
       <Property Id="Microsoft.VisualStudio.Code.ExtensionKind" Value="workspace"/>
+      <Property Id="Microsoft.VisualStudio.Code.LocalizedLanguages" Value=""/>
+      <Property Id="Microsoft.VisualStudio.Code.EnabledApiProposals" Value=""/>
+      <Property Id="Microsoft.VisualStudio.Code.ExecutesCode" Value="true"/>
       <Property Id="Microsoft.VisualStudio.Services.GitHubFlavoredMarkdown" Value="true"/>
+      <Property Id="Microsoft.VisualStudio.Services.Content.Pricing" Value="Free"/>
     </Properties>
     <License>extension/LICENSE.txt</License>
   </Metadata>
