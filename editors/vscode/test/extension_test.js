@@ -71,7 +71,8 @@ function checkMatchers(manifest, lines) {
     const match = line && new RegExp(pattern.regexp).exec(line);
     const others = Object.keys(matchers).filter(other => other !== name && line &&
       new RegExp(matchers[other].regexp).test(line));
-    check(`problem matcher ${name} alone reads zek-sim's line: ${line}`,
+    const shown = (line || '').replace(/(^|\s)\S*\/(?=[^/\s]*\.sim)/g, '$1');
+    check(`problem matcher ${name} alone reads zek-sim's line: ${shown}`,
       Boolean(match) && others.length === 0 && path.basename(match[pattern.file]) === want.file &&
       (!want.line || match[pattern.line] === want.line) && /^\d+$/.test(match[pattern.line]) &&
       match[pattern.message].length > 10 && !/^\s/.test(match[pattern.message]));
@@ -106,10 +107,11 @@ async function checkActivation(root, simulator) {
     same(client.serverOptions.args, ['lsp']) && client.serverOptions.transport === undefined &&
     client.clientOptions.documentSelector[0].language === 'zek-sim' &&
     client.clientOptions.initializationOptions.target === 'native');
-  for (const [setting, expected] of [['dist/tools/native/zek-sim', path.join(folder, 'dist/tools/native/zek-sim')],
-    ['${workspaceFolder}/bin/zek-sim', path.join(folder, 'bin/zek-sim')], ['/opt/zek-sim', '/opt/zek-sim']]) {
+  for (const [setting, expected] of [['dist/tools/native/zek-sim', 'FOLDER/dist/tools/native/zek-sim'],
+    ['${workspaceFolder}/bin/zek-sim', 'FOLDER/bin/zek-sim'], ['/opt/zek-sim', '/opt/zek-sim']]) {
     log = await run({ simulatorPath: setting });
-    check(`zek.simulatorPath ${setting} starts ${expected}`, log.clients[0].serverOptions.command === expected);
+    check(`zek.simulatorPath ${setting} starts ${expected} (FOLDER: the workspace folder)`,
+      log.clients[0].serverOptions.command === expected.replace('FOLDER', folder));
   }
   log = await run({ target: 'arm-eabi4', testTargets: ['native', 'windows'] }, async log => {
     await log.commands['zek.runFile']();
