@@ -156,6 +156,22 @@ function checkDocs(root, manifest) {
     [`missing: ${missing.join(' ')}`, `unknown: ${unknown.join(' ')}`]);
   check(`docs/editor.md, Visual Studio Code: the .vsix of version ${version}`,
     vsix.length > 0 && vsix.every(v => v === version), [`found: ${vsix.join(' ')}`]);
+  const properties = manifest.contributes.configuration.properties;
+  const blocks = [...section.matchAll(/^```json\n([\s\S]*?)^```$/gm)].map(match => match[1]);
+  const wrong = [];
+  for (const block of blocks) {
+    try {
+      for (const [key, value] of Object.entries(JSON.parse(block))) {
+        const property = properties[key];
+        if (!property || typeof value !== property.type || (property.enum && !property.enum.includes(value)))
+          wrong.push(`${key}: ${JSON.stringify(value)}`);
+      }
+    } catch (error) {
+      wrong.push(error.message);
+    }
+  }
+  check('docs/editor.md, Visual Studio Code: the settings.json example is JSON of contributed settings',
+    blocks.length > 0 && wrong.length === 0, wrong);
   for (const command of manifest.contributes.commands)
     check(`docs/editor.md names the command by its title: ${command.title}`, section.includes(command.title));
 }
