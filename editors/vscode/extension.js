@@ -1,8 +1,8 @@
 'use strict';
 // The extension for zek-sim programs: it starts `zek-sim lsp` for everything
-// the editor shows (mistakes, warnings, hovers, symbols), and adds three
-// commands that run zek-sim as a user would in a terminal: the file, the
-// folder's tests, and the file's report page.
+// the editor shows (mistakes, warnings, hovers, symbols), and adds commands
+// that run zek-sim as a user would in a terminal (the file, the folder's
+// tests, the file's report page) and one that restarts the server.
 const path = require('path');
 const fs = require('fs');
 const childProcess = require('child_process');
@@ -25,7 +25,7 @@ function settings(uri) {
   let simulator = (config.get('simulatorPath') || 'zek-sim').trim();
   if (root)
     simulator = simulator.replace(/\$\{workspaceFolder\}/g, root);
-  if (root && simulator.includes('/') && !path.isAbsolute(simulator))
+  if (root && /[\\/]/.test(simulator) && !path.isAbsolute(simulator))
     simulator = path.join(root, simulator);
   return {
     simulator,
