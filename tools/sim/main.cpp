@@ -32,6 +32,7 @@
 #include "tools/sim/run/record_stream.h"
 #include "tools/sim/run/simulator.h"
 #include "tools/sim/run/test_runner.h"
+#include "tools/sim/lsp/server.h"
 #include "tools/sim/session.h"
 
 using namespace zeksim;
@@ -257,6 +258,8 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && strcmp(argv[1], "test") == 0)
         return RunTests(argc - 1, argv + 1);
+    if (argc > 1 && strcmp(argv[1], "lsp") == 0)
+        return RunLanguageServer(argc - 1, argv + 1);
     for (int k = 1; k < argc && strcmp(argv[k], "--") != 0; ++k) {
         if (strcmp(argv[k], "--report=") == 0 || (strcmp(argv[k], "--report") == 0 && k + 1 == argc))
             return UsageError("--report needs the name of the HTML file to write");
