@@ -1,0 +1,181 @@
+// The server's settings, its answer to initialize, the runs it starts and
+// their end; and the command line of `zek-sim lsp`.
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+
+#include <CLI/CLI.hpp>
+
+#include "host/targets.h"
+#include "tools/command_line.h"
+#include "tools/sim/lsp/features.h"
+#include "tools/sim/lsp/server.h"
+#include "tools/sim/lsp/server_core.h"
+#include "tools/sim/run/exit_status.h"
+
+namespace zeksim {
+
+LspJson Server::Initialize(const LspJson &params)
+{
+    if (params.contains("initializationOptions"))
+        Configure(params["initializationOptions"]);
+    const LspJson capabilities = params.value("capabilities", LspJson::object());
+    inlayRefresh_ = capabilities.contains("workspace") && capabilities["workspace"].contains("inlayHint") &&
+                    capabilities["workspace"]["inlayHint"].value("refreshSupport", false);
+    initTarget_ = settingsTarget_;
+    settingsTarget_.clear();
+    return {{"capabilities",
+             {{"positionEncoding", "utf-16"},
+              {"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", {{"includeText", true}}}}},
+              {"hoverProvider", true},
+              {"definitionProvider", true},
+              {"referencesProvider", true},
+              {"documentSymbolProvider", true},
+              {"completionProvider", {{"triggerCharacters", LspJson::array()}}},
+              {"inlayHintProvider", true},
+              {"executeCommandProvider", {{"commands", {kRunCommand}}}}}},
+            {"serverInfo", {{"name", "zek-sim"}, {"version", ZEK_VERSION}}}};
+}
+
+// Settings as a client sends them: {"zekSim": {...}}, {"zek-sim": {...}}
+// or the keys themselves; "target" and "dist".
+void Server::Configure(const LspJson &settings)
+{
+    if (!settings.is_object())
+        return;
+    LspJson keys = settings;
+    for (const char *section : {"zekSim", "zek-sim"}) {
+        if (settings.contains(section) && settings[section].is_object())
+            keys = settings[section];
+    }
+    if (keys.contains("target") && keys["target"].is_string())
+        settingsTarget_ = keys["target"];
+    if (keys.contains("dist") && keys["dist"].is_string())
+        launch_.dist = keys["dist"];
+}
+
+Document *Server::Find(const LspJson &params)
+{
+    if (!params.is_object() || !params.contains("textDocument"))
+        return nullptr;
+    const auto found = documents_.find(params["textDocument"].at("uri").get<std::string>());
+    return found == documents_.end() ? nullptr : &found->second;
+}
+
+void Server::Publish(const Document &document)
+{
+    Send({{"jsonrpc", "2.0"},
+          {"method", "textDocument/publishDiagnostics"},
+          {"params", {{"uri", document.uri}, {"version", document.version}, {"diagnostics", Diagnostics(document)}}}});
+}
+
+// The target of a run: the file's first line, else the settings, else the
+// command line, else this build's own.
+void Server::StartRun(Document *document)
+{
+    DropRun(kContentModified, "a newer run took its place");
+    std::string target = TargetOfFirstLine(*document);
+    for (const std::string *next : {&settingsTarget_, &initTarget_, &commandLineTarget_}) {
+        if (target.empty())
+            target = *next;
+    }
+    if (target.empty())
+        target = ZEK_DEFAULT_TARGET;
+    std::string why;
+    if (zekhost::TargetOf(target) == nullptr)
+        why = "unknown target " + target + " (" + zekhost::TargetNames() + ")";
+    else if (!document->problems.empty())
+        why = "-"; // the reader's mistakes stand; nothing to run
+    else if (worker_.Start(document->text, target, launch_, &why)) {
+        runUri_ = document->uri;
+        runText_ = document->text;
+        runTarget_ = target;
+        return;
+    }
+    document->hasRun = why != "-";
+    document->runText = document->text;
+    document->runTarget = target;
+    document->run = LastRun();
+    document->runProblems.clear();
+    document->runFailure = why == "-" ? "" : why;
+    Publish(*document);
+}
+
+void Server::DropRun(int code, const std::string &why)
+{
+    if (!worker_.Busy())
+        return;
+    worker_.Stop();
+    for (const LspJson &id : runRequests_)
+        Fail(id, code, why);
+    runRequests_.clear();
+}
+
+void Server::RunEnded()
+{
+    RunEnd end;
+    LastRun run;
+    if (!worker_.Service(&end, &run))
+        return;
+    const auto found = documents_.find(runUri_);
+    LspJson answer = {{"ran", end.ran}};
+    if (found != documents_.end()) {
+        Document &document = found->second;
+        document.hasRun = true;
+        document.runText = runText_;
+        document.runTarget = runTarget_;
+        document.run = std::move(run);
+        document.runProblems = end.problems;
+        document.runFailure = end.failure;
+        if (end.ran) {
+            answer["status"] = document.run.verdict.ExitStatus();
+            answer["summary"] = document.run.verdict.Summary();
+        } else {
+            answer["summary"] = end.failure.empty() ? "the program has mistakes" : end.failure;
+        }
+        Publish(document);
+        if (inlayRefresh_ && end.ran)
+            Send({{"jsonrpc", "2.0"}, {"id", "zek-sim-" + std::to_string(nextId_++)}, {"method", "workspace/inlayHint/refresh"}});
+    }
+    for (const LspJson &id : runRequests_)
+        Reply(id, answer);
+    runRequests_.clear();
+}
+
+namespace {
+
+const char kUsage[] = "usage: zek-sim lsp [--target T] [--dist DIR] [--module PATH]\n"
+                      "  a language server for programs on standard input and output (docs/editor.md)\n"
+                      "  --target T     run programs on this target when they name none (default: native)\n"
+                      "  --dist DIR     where the deliverables and simulators lie\n"
+                      "  --module PATH  the deliverable to load for zek-sim's own target\n";
+
+int LspUsageError(const std::string &message)
+{
+    fprintf(stderr, "zek-sim lsp: %s (zek-sim lsp --help lists the options)\n", message.c_str());
+    return kExitBadInput;
+}
+
+
+} // namespace
+
+int RunLanguageServer(int argc, char **argv)
+{
+    std::string target;
+    LaunchSettings launch;
+    CLI::App app("the language server", "zek-sim lsp");
+    app.add_option("--target", target)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_option("--dist", launch.dist)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_option("--module", launch.module)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_flag("--stdio"); // what some clients add; standard input and output are the only channel
+    if (const int status = zektools::ParseCommandLine(app, argc, argv, kUsage, LspUsageError); status >= 0)
+        return status;
+    if (!target.empty() && zekhost::TargetOf(target) == nullptr)
+        return LspUsageError("unknown target " + target + " (" + zekhost::TargetNames() + ")");
+    // A client gone while we write must not end us by a signal.
+    signal(SIGPIPE, SIG_IGN);
+    Server server(target, launch);
+    return server.Serve();
+}
+
+} // namespace zeksim
