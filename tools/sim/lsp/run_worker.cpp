@@ -59,7 +59,7 @@ bool ProblemsOf(const std::string &out, std::vector<Problem> *problems)
 
 } // namespace
 
-bool RunWorker::Start(const std::string &text, const std::string &target, const LaunchSettings &launch,
+bool RunWorker::Start(const std::string &text, const std::string &target, bool counted, const LaunchSettings &launch,
                       std::string *why)
 {
     Stop();
@@ -68,8 +68,17 @@ bool RunWorker::Start(const std::string &text, const std::string &target, const 
     // each stored value; a bad program's problems as JSON.
     settings.passOn = {"--record", "--json", "--trace", "--explain"};
     std::vector<std::string> command;
-    if (!TargetCommand(target, settings, "-", &command, why))
+    if (counted) {
+        // Counting takes two runs under the emulator and its log (StreamRecord):
+        // zek-sim itself makes them and hands the counted record on.
+        command = {SelfPath(), "lsp", "--count-run", target};
+        for (const auto &[option, value] : {std::pair{"--dist", launch.dist}, std::pair{"--module", launch.module}}) {
+            if (!value.empty())
+                command.insert(command.end(), {option, value});
+        }
+    } else if (!TargetCommand(target, settings, "-", &command, why)) {
         return false;
+    }
     const int input = TextFile(text);
     int out[2], err[2];
     if (input < 0 || pipe2(out, O_CLOEXEC) != 0) {

@@ -1,7 +1,8 @@
 // A program's run for the editor, made by a child process so that typing
 // never waits for it: the target's simulator (zek-sim itself for its own
 // target) given the text on its standard input, its record read back as it
-// comes (record_io.h).  A run overtaken by a newer text is stopped at once,
+// comes (record_io.h); a counted run through `zek-sim lsp --count-run`,
+// which makes it as `zek-sim --cost` does and hands the record on.  A run overtaken by a newer text is stopped at once,
 // with whatever it started.
 #ifndef ZEK_SIM_LSP_RUN_WORKER_H
 #define ZEK_SIM_LSP_RUN_WORKER_H
@@ -35,8 +36,10 @@ public:
     RunWorker(const RunWorker &) = delete;
     RunWorker &operator=(const RunWorker &) = delete;
 
-    // Starts a run of `text` on `target`; false with `why` when it cannot.
-    bool Start(const std::string &text, const std::string &target, const LaunchSettings &launch, std::string *why);
+    // Starts a run of `text` on `target`, `counted` or not; false with `why`
+    // when it cannot.
+    bool Start(const std::string &text, const std::string &target, bool counted, const LaunchSettings &launch,
+               std::string *why);
     bool Busy() const { return child_ > 0; }
     // Stops the run and whatever it started; its results are dropped.
     void Stop();

@@ -46,6 +46,7 @@ private:
     void Configure(const LspJson &settings);
     Document *Find(const LspJson &params);
     void Publish(const Document &document);
+    bool Counted(const std::string &target, const Program &program) const;
     void StartRun(Document *document);
     void DropRun(int code, const std::string &why);
     void RunEnded();
@@ -55,6 +56,7 @@ private:
     std::map<std::string, Document> documents_;
     bool initialized_ = false, shutDown_ = false, exited_ = false, gone_ = false;
     bool inlayRefresh_ = false;
+    bool count_ = false; // count every run on an ARM target
     int nextId_ = 1;
     RunWorker worker_;
     std::string runUri_, runText_, runTarget_;

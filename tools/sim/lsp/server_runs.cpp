@@ -12,6 +12,8 @@
 #include "tools/sim/lsp/server.h"
 #include "tools/sim/lsp/server_core.h"
 #include "tools/sim/run/exit_status.h"
+#include "tools/sim/run/record_io.h"
+#include "tools/sim/run/record_stream.h"
 
 namespace zeksim {
 
@@ -52,6 +54,8 @@ void Server::Configure(const LspJson &settings)
         settingsTarget_ = keys["target"];
     if (keys.contains("dist") && keys["dist"].is_string())
         launch_.dist = keys["dist"];
+    if (keys.contains("count") && keys["count"].is_boolean())
+        count_ = keys["count"];
 }
 
 Document *Server::Find(const LspJson &params)
@@ -67,6 +71,16 @@ void Server::Publish(const Document &document)
     Send({{"jsonrpc", "2.0"},
           {"method", "textDocument/publishDiagnostics"},
           {"params", {{"uri", document.uri}, {"version", document.version}, {"diagnostics", Diagnostics(document)}}}});
+}
+
+// Whether a run on `target` is counted: as zek-sim counts, on an ARM
+// target's simulator when the program has budgets (`expect cost`), or
+// every run there when the settings ask ("count": true).
+bool Server::Counted(const std::string &target, const Program &program) const
+{
+    const zekhost::Target *known = zekhost::TargetOf(target);
+    return known != nullptr && IsArmTarget(*known) && !RunsInProcess(target) &&
+           (count_ || HasCostExpectations(program));
 }
 
 // The target of a run: the file's first line, else the settings, else the
@@ -86,7 +100,7 @@ void Server::StartRun(Document *document)
         why = "unknown target " + target + " (" + zekhost::TargetNames() + ")";
     else if (!document->problems.empty())
         why = "-"; // the reader's mistakes stand; nothing to run
-    else if (worker_.Start(document->text, target, launch_, &why)) {
+    else if (worker_.Start(document->text, target, Counted(target, document->program), launch_, &why)) {
         runUri_ = document->uri;
         runText_ = document->text;
         runTarget_ = target;
@@ -156,6 +170,18 @@ int LspUsageError(const std::string &message)
     return kExitBadInput;
 }
 
+// zek-sim lsp --count-run T: the program on standard input run and counted
+// as `zek-sim --cost` runs it, every rung of every scan and the steps
+// behind each stored value with it, its record written for the server.
+int CountedRun(const std::string &target, LaunchSettings launch)
+{
+    launch.passOn = {"--trace", "--explain"};
+    launch.input = 0;
+    const StreamRequest request{target, "-", "<stdin>", true, true, launch};
+    RecordWriter writer(CountedSpan{});
+    return StreamRecord(request, {}, &writer);
+}
+
 
 } // namespace
 
@@ -167,11 +193,15 @@ int RunLanguageServer(int argc, char **argv)
     app.add_option("--target", target)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_option("--dist", launch.dist)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_option("--module", launch.module)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    std::string countRun;
+    app.add_option("--count-run", countRun)->group(""); // the server's own
     app.add_flag("--stdio"); // what some clients add; standard input and output are the only channel
     if (const int status = zektools::ParseCommandLine(app, argc, argv, kUsage, LspUsageError); status >= 0)
         return status;
     if (!target.empty() && zekhost::TargetOf(target) == nullptr)
         return LspUsageError("unknown target " + target + " (" + zekhost::TargetNames() + ")");
+    if (!countRun.empty())
+        return CountedRun(countRun, launch);
     // A client gone while we write must not end us by a signal.
     signal(SIGPIPE, SIG_IGN);
     Server server(target, launch);
