@@ -258,8 +258,13 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && strcmp(argv[1], "test") == 0)
         return RunTests(argc - 1, argv + 1);
-    if (argc > 1 && strcmp(argv[1], "lsp") == 0)
+    if (argc > 1 && strcmp(argv[1], "lsp") == 0) {
+#ifdef ZEK_SIM_LSP
         return RunLanguageServer(argc - 1, argv + 1);
+#else
+        return UsageError("the language server (zek-sim lsp) is in the native zek-sim, dist/tools/native/zek-sim");
+#endif
+    }
     for (int k = 1; k < argc && strcmp(argv[k], "--") != 0; ++k) {
         if (strcmp(argv[k], "--report=") == 0 || (strcmp(argv[k], "--report") == 0 && k + 1 == argc))
             return UsageError("--report needs the name of the HTML file to write");
