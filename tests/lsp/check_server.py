@@ -98,6 +98,11 @@ def check_diagnostics(sim):
         ok = len(got) == len(expected) and all(
             g[0] == e[0] and g[1] == e[1] and g[2].startswith(e[2]) for g, e in zip(got, expected))
         check(ok, "%s: diagnostics %s, expected %s" % (os.path.basename(path), got, expected))
+    # More than zek-sim reads: refused as zek-sim refuses it, nothing run.
+    uri = client.open(os.path.join(HERE, "large.sim"), "word a\n" + "#" * (5 << 20))
+    found = [(d["range"]["start"]["line"], d["message"]) for d in client.diagnostics(uri)]
+    check(found == [(0, "the program is larger than 4194304 bytes, the most zek-sim reads")],
+          "a program too large: %s" % found)
     client.finish()
 
 

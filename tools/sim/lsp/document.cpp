@@ -45,6 +45,12 @@ void SetText(Document *document, const std::string &text)
     document->lines.push_back(line);
     document->program = Program();
     document->problems.clear();
+    // What zek-sim would not read, the server does not either.
+    if (text.size() > kLargestProgram) {
+        document->problems.push_back({0, 0, "the program is larger than " + std::to_string(kLargestProgram) +
+                                                " bytes, the most zek-sim reads"});
+        return;
+    }
     ParseProgram(document->path, text, HostDataArea(), &document->program, &document->problems);
 }
 

@@ -123,8 +123,9 @@ void Server::Request(const std::string &method, const LspJson &id, const LspJson
     if (method == "initialize") {
         if (initialized_)
             return Fail(id, kInvalidRequest, "initialize was sent already");
+        const LspJson result = Initialize(params);
         initialized_ = true;
-        return Reply(id, Initialize(params));
+        return Reply(id, result);
     }
     if (!initialized_)
         return Fail(id, kServerNotInitialized, "the server is not initialized");

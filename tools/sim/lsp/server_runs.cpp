@@ -22,8 +22,8 @@ LspJson Server::Initialize(const LspJson &params)
     if (params.contains("initializationOptions"))
         Configure(params["initializationOptions"]);
     const LspJson capabilities = params.value("capabilities", LspJson::object());
-    inlayRefresh_ = capabilities.contains("workspace") && capabilities["workspace"].contains("inlayHint") &&
-                    capabilities["workspace"]["inlayHint"].value("refreshSupport", false);
+    const LspJson refresh = capabilities.is_object() ? capabilities.value(LspJson::json_pointer("/workspace/inlayHint/refreshSupport"), LspJson(false)) : LspJson(false);
+    inlayRefresh_ = refresh.is_boolean() && refresh.get<bool>();
     initTarget_ = settingsTarget_;
     settingsTarget_.clear();
     return {{"capabilities",
