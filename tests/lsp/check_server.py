@@ -180,6 +180,26 @@ def check_cancel_and_drop(sim):
           "the run %s ends with the server" % running)
 
 
+def check_counted(sim):
+    """A budget on an ARM target (from the first line): the run is counted,
+    its failure shown as zek-sim shows it, the rung's count in its hover."""
+    arm = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(sim[0]))), "tools", "arm", "zek-sim")
+    if not os.path.exists(arm) or "--module" in sim:
+        print("(no ARM simulator beside %s: the counted run is not checked)" % sim[0])
+        return
+    client = Client(sim)
+    client.initialize()
+    uri = client.open(os.path.join(HERE, "counted.sim"))
+    found = [(d["range"]["start"]["line"], d["message"]) for d in client.diagnostics(uri, count=2, seconds=60)]
+    check(found == [(9, "expectation failed after scan 2: expect cost rung 1 <= 5: expected at most 5 instructions,"
+                        " found 40 instructions in scan 1")], "the counted run's diagnostics: %s" % found)
+    ident, _ = client.request("textDocument/hover", {"textDocument": {"uri": uri},
+                                                      "position": {"line": 6, "character": 2}})
+    text = (client.response(ident)["result"] or {}).get("contents", {}).get("value", "")
+    check("40 instructions in scan 2 (arm-eabi5)" in text, "the counted rung's hover: %r" % text)
+    client.finish()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sim", required=True)
@@ -189,7 +209,8 @@ def main():
     SERVER = [os.path.abspath(args.sim), "lsp"] + (["--module", os.path.abspath(args.module)] if args.module else [])
     sim = SERVER
     for name, step in [("malformed messages", check_malformed), ("diagnostics", check_diagnostics),
-                       ("values", check_values), ("cancellation and dropped runs", check_cancel_and_drop)]:
+                       ("values", check_values), ("cancellation and dropped runs", check_cancel_and_drop),
+                       ("a counted run", check_counted)]:
         start = time.monotonic()
         step(sim)
         print("%-32s %.1f s" % (name, time.monotonic() - start))
