@@ -98,6 +98,17 @@ def check_diagnostics(sim):
         ok = len(got) == len(expected) and all(
             g[0] == e[0] and g[1] == e[1] and g[2].startswith(e[2]) for g, e in zip(got, expected))
         check(ok, "%s: diagnostics %s, expected %s" % (os.path.basename(path), got, expected))
+    # Opened together: each runs in its turn, none is dropped.
+    first = client.open(os.path.join(ROOT, "tests/sim/combinations/warning.sim"))
+    second = client.open(os.path.join(ROOT, "tests/sim/combinations/failing_value.sim"))
+    published = {first: [], second: []}
+    while min(len(published[first]), len(published[second])) < 2:
+        message = client.read()
+        if message is None:
+            break
+        if message.get("method") == "textDocument/publishDiagnostics" and message["params"]["uri"] in published:
+            published[message["params"]["uri"]].append(len(message["params"]["diagnostics"]))
+    check(published == {first: [0, 1], second: [0, 1]}, "two programs opened together both run: %s" % published)
     # More than zek-sim reads: refused as zek-sim refuses it, nothing run.
     uri = client.open(os.path.join(HERE, "large.sim"), "word a\n" + "#" * (5 << 20))
     found = [(d["range"]["start"]["line"], d["message"]) for d in client.diagnostics(uri)]

@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tools/sim/lsp/features.h"
 #include "tools/sim/lsp/framing.h"
 #include "tools/sim/lsp/server_core.h"
@@ -133,7 +135,9 @@ void Server::Request(const std::string &method, const LspJson &id, const LspJson
         return Fail(id, kInvalidRequest, "the server is shut down");
     if (method == "shutdown") {
         shutDown_ = true;
-        DropRun(kRequestCancelled, "the server is shutting down");
+        for (const std::string &uri : std::vector<std::string>(queue_.begin(), queue_.end()))
+            Forget(uri, kRequestCancelled, "the server is shutting down");
+        StopRun(kRequestCancelled, "the server is shutting down");
         return Reply(id, nullptr);
     }
     if (method == "zek/run" || method == "workspace/executeCommand") {
@@ -146,10 +150,11 @@ void Server::Request(const std::string &method, const LspJson &id, const LspJson
         Document *document = Find(target);
         if (document == nullptr)
             return Fail(id, kInvalidParams, "no such open document");
-        if (!(worker_.Busy() && runUri_ == document->uri && runText_ == document->text))
-            StartRun(document);
-        if (worker_.Busy())
-            runRequests_.push_back(id);
+        // A run of the same text under way or waiting answers it too.
+        if (!(worker_.Busy() && runUri_ == document->uri && runText_ == document->text) && !Queued(document->uri))
+            RequestRun(document);
+        if ((worker_.Busy() && runUri_ == document->uri) || Queued(document->uri))
+            waiting_[document->uri].push_back(id);
         else
             Reply(id, {{"ran", false},
                        {"summary", document->runFailure.empty() ? "the program has mistakes" : document->runFailure}});
@@ -182,12 +187,16 @@ void Server::Notification(const std::string &method, const LspJson &params)
     if (!initialized_ || shutDown_)
         return;
     if (method == "$/cancelRequest") {
-        // A run's request: the run is stopped.
-        for (const LspJson &id : runRequests_) {
-            if (id == params.at("id")) {
-                DropRun(kRequestCancelled, "cancelled");
-                break;
-            }
+        // A run's request: the run is stopped, or the request leaves the queue.
+        for (auto &[uri, ids] : waiting_) {
+            const auto found = std::find(ids.begin(), ids.end(), params.at("id"));
+            if (found == ids.end())
+                continue;
+            if (worker_.Busy() && runUri_ == uri)
+                return StopRun(kRequestCancelled, "cancelled");
+            Fail(*found, kRequestCancelled, "cancelled");
+            ids.erase(found);
+            return;
         }
         return;
     }
@@ -204,7 +213,7 @@ void Server::Notification(const std::string &method, const LspJson &params)
         document.version = item.value("version", 0);
         SetText(&document, item.at("text"));
         Publish(document);
-        StartRun(&document);
+        RequestRun(&document);
         return;
     }
     Document *document = Find(params);
@@ -216,18 +225,18 @@ void Server::Notification(const std::string &method, const LspJson &params)
             return;
         document->version = params["textDocument"].value("version", document->version);
         SetText(document, changes.back().at("text")); // whole texts: the sync we asked for
-        if (worker_.Busy() && runUri_ == document->uri)
-            DropRun(kContentModified, "the text changed before the run ended");
+        Forget(document->uri, kContentModified, "the text changed before the run ended");
+        StartNext();
         Publish(*document);
     } else if (method == "textDocument/didSave") {
         if (params.contains("text") && params["text"].is_string() && params["text"] != document->text)
             SetText(document, params["text"]);
-        StartRun(document);
+        RequestRun(document);
     } else if (method == "textDocument/didClose") {
-        if (worker_.Busy() && runUri_ == document->uri)
-            DropRun(kContentModified, "the document was closed");
+        Forget(document->uri, kContentModified, "the document was closed");
         const std::string uri = document->uri;
         documents_.erase(uri);
+        StartNext();
         Send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
               {"params", {{"uri", uri}, {"diagnostics", LspJson::array()}}}});
     }

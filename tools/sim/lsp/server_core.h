@@ -3,6 +3,7 @@
 #ifndef ZEK_SIM_LSP_SERVER_CORE_H
 #define ZEK_SIM_LSP_SERVER_CORE_H
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -47,8 +48,17 @@ private:
     Document *Find(const LspJson &params);
     void Publish(const Document &document);
     bool Counted(const std::string &target, const Program &program) const;
+    // Runs go one at a time; a document asking while another runs waits
+    // in the queue, and a newer run of the same document replaces its own.
+    void RequestRun(Document *document);
     void StartRun(Document *document);
-    void DropRun(int code, const std::string &why);
+    void StartNext();
+    bool Queued(const std::string &uri) const;
+    // Stops the run (its zek/run requests fail with `code`), then the next starts.
+    void StopRun(int code, const std::string &why);
+    // Drops what a document asked for: its run or its place in the queue.
+    void Forget(const std::string &uri, int code, const std::string &why);
+    void Answer(const std::string &uri, const LspJson &answer);
     void RunEnded();
 
     std::string commandLineTarget_, initTarget_, settingsTarget_;
@@ -60,7 +70,8 @@ private:
     int nextId_ = 1;
     RunWorker worker_;
     std::string runUri_, runText_, runTarget_;
-    std::vector<LspJson> runRequests_; // zek/run requests answered when the run ends
+    std::deque<std::string> queue_;       // documents waiting for a run
+    std::map<std::string, std::vector<LspJson>> waiting_; // zek/run requests, answered when their run ends
 };
 
 } // namespace zeksim

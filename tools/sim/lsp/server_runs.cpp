@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <algorithm>
+
 #include <CLI/CLI.hpp>
 
 #include "host/targets.h"
@@ -85,9 +87,34 @@ bool Server::Counted(const std::string &target, const Program &program) const
 
 // The target of a run: the file's first line, else the settings, else the
 // command line, else this build's own.
+void Server::RequestRun(Document *document)
+{
+    if (worker_.Busy() && runUri_ == document->uri)
+        Forget(document->uri, kContentModified, "a newer run took its place");
+    if (!worker_.Busy())
+        return StartRun(document);
+    if (!Queued(document->uri))
+        queue_.push_back(document->uri);
+}
+
+bool Server::Queued(const std::string &uri) const
+{
+    return std::find(queue_.begin(), queue_.end(), uri) != queue_.end();
+}
+
+void Server::StartNext()
+{
+    while (!worker_.Busy() && !queue_.empty()) {
+        const std::string uri = queue_.front();
+        queue_.pop_front();
+        const auto found = documents_.find(uri);
+        if (found != documents_.end())
+            StartRun(&found->second);
+    }
+}
+
 void Server::StartRun(Document *document)
 {
-    DropRun(kContentModified, "a newer run took its place");
     std::string target = TargetOfFirstLine(*document);
     for (const std::string *next : {&settingsTarget_, &initTarget_, &commandLineTarget_}) {
         if (target.empty())
@@ -113,16 +140,42 @@ void Server::StartRun(Document *document)
     document->runProblems.clear();
     document->runFailure = why == "-" ? "" : why;
     Publish(*document);
+    Answer(document->uri, {{"ran", false},
+                           {"summary", why == "-" ? std::string("the program has mistakes") : why}});
 }
 
-void Server::DropRun(int code, const std::string &why)
+void Server::Answer(const std::string &uri, const LspJson &answer)
+{
+    const auto found = waiting_.find(uri);
+    if (found == waiting_.end())
+        return;
+    const std::vector<LspJson> ids = found->second;
+    waiting_.erase(found);
+    for (const LspJson &id : ids)
+        Reply(id, answer);
+}
+
+void Server::StopRun(int code, const std::string &why)
 {
     if (!worker_.Busy())
         return;
     worker_.Stop();
-    for (const LspJson &id : runRequests_)
-        Fail(id, code, why);
-    runRequests_.clear();
+    Forget(runUri_, code, why);
+    StartNext();
+}
+
+void Server::Forget(const std::string &uri, int code, const std::string &why)
+{
+    if (worker_.Busy() && runUri_ == uri)
+        worker_.Stop();
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), uri), queue_.end());
+    const auto found = waiting_.find(uri);
+    if (found != waiting_.end()) {
+        const std::vector<LspJson> ids = found->second;
+        waiting_.erase(found);
+        for (const LspJson &id : ids)
+            Fail(id, code, why);
+    }
 }
 
 void Server::RunEnded()
@@ -151,9 +204,8 @@ void Server::RunEnded()
         if (inlayRefresh_ && end.ran)
             Send({{"jsonrpc", "2.0"}, {"id", "zek-sim-" + std::to_string(nextId_++)}, {"method", "workspace/inlayHint/refresh"}});
     }
-    for (const LspJson &id : runRequests_)
-        Reply(id, answer);
-    runRequests_.clear();
+    Answer(runUri_, answer);
+    StartNext();
 }
 
 namespace {
