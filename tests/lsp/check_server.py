@@ -141,6 +141,30 @@ def check_values(sim):
         result = client.response(ident)["result"]
         text = result["contents"]["value"] if result else ""
         check(part in text, "hover at %d:%d holds %r: %r" % (line, character, part, text))
+    document = {"textDocument": {"uri": uri}}
+    at_raw = dict(document, position={"line": 13, "character": 12})
+    # (method, params, what the answer must come to, as a function of it)
+    cases = [
+        ("textDocument/references", dict(at_raw, context={"includeDeclaration": True}),
+         [(6, 7), (13, 9), (14, 9), (17, 4), (20, 4), (25, 4), (27, 4)],
+         lambda r: [(x["range"]["start"]["line"], x["range"]["start"]["character"]) for x in r]),
+        ("textDocument/references", dict(at_raw, context={"includeDeclaration": False}), 6, len),
+        ("textDocument/definition", at_raw, (6, 7, 17),
+         lambda r: (r["range"]["start"]["line"], r["range"]["start"]["character"], r["range"]["end"]["character"])),
+        ("textDocument/documentSymbol", document,
+         [("raw_counts", 13), ("scaled", 13), ("percent", 13),
+          ("rung 1: SCP raw_counts 0 4095 0 32767 scaled", 12),
+          ("rung 2: SCP raw_counts 0 4095 0.0 100.0 percent", 12),
+          ("expect scaled = -31929", 24), ("expect percent in 102.5..102.6", 24)],
+         lambda r: [(x["name"], x["kind"]) for x in r]),
+        ("textDocument/completion", dict(at_raw, position={"line": 13, "character": 0}), True,
+         lambda r: {"raw_counts", "SCP", "SQCW", "scan", "expect", "RUN"} <= {x["label"] for x in r["items"]}),
+    ]
+    for method, params, expected, shown in cases:
+        ident, _ = client.request(method, params)
+        result = client.response(ident).get("result")
+        got = shown(result) if result is not None else None
+        check(got == expected, "%s: %s, expected %s" % (method, got, expected))
     client.finish()
 
 
