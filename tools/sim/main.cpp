@@ -46,6 +46,7 @@ std::string Usage()
     return "usage: zek-sim [options] PROGRAM     (PROGRAM - reads the program from standard input)\n"
            "       zek-sim [--target T] --list\n"
            "       zek-sim test [--target T]... [--junit FILE] [-j N] PATH...   (zek-sim test --help)\n"
+           "       zek-sim lsp [--target T]      a language server for editors (zek-sim lsp --help)\n"
            "  --target T     run on one deliverable: " + TargetList(kMarkDefault) + "\n"
            "  --compare      run on all of them and report any difference\n"
            "  --cost         count the ARM instructions of every rung and scan (" + TargetList(kArmOnly) + ")\n"
