@@ -160,7 +160,9 @@ bool RunWorker::Service(RunEnd *end, LastRun *run)
         return false;
     char buffer[65536];
     for (int *fd : {&out_, &err_}) {
-        while (*fd >= 0) {
+        // At most a few reads at a time: a run that writes without pause
+        // must not keep the server from the editor's next message.
+        for (int reads = 0; *fd >= 0 && reads < 16; ++reads) {
             const ssize_t got = read(*fd, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
