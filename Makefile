@@ -24,7 +24,7 @@ MODULE_arm-eabi4 := $(ZEK_MODULE_FILE_arm-eabi4)
 MODULE_arm-eabi5 := $(ZEK_MODULE_FILE_arm-eabi5)
 MODULE_windows := $(ZEK_MODULE_FILE_windows)
 
-.PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test scp-apart33 \
+.PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test lsp-test scp-apart33 \
   module-corpus report-test editor-test release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
   identity identity-sample lint softfloat-verify bench bench-quick bench-build clean
 
@@ -92,7 +92,7 @@ demo: dist
 # presets), then TEST_PARTS in this order: the checks below, the release's
 # check, and the sample forms of the verification section's targets.
 TEST_PRESETS := $(HOST_TREES)
-TEST_PARTS := reproducible release-check no-build-paths sim-test scp-apart33 module-corpus report-test editor-test \
+TEST_PARTS := reproducible release-check no-build-paths sim-test lsp-test scp-apart33 module-corpus report-test editor-test \
   sweep-sample sweep-sanitize fuzz-regress identity-sample lint
 
 test: build test-sanitize
@@ -135,6 +135,15 @@ sim-test: dist
 	@python3 tests/sim/acceptance_table.py
 	@echo "== tests: one exit status for a program and target in every combination of options"
 	@python3 tests/sim/check_combinations.py --sim $(ZEK_SIM) -j $(JOBS) --out $(BUILD)/combinations
+
+# The language server through Neovim's own client and a scripted JSON-RPC
+# client, then the commands and snippets of docs/editor.md.
+lsp-test: dist
+	@echo "== tests: zek-sim lsp through Neovim and a scripted JSON-RPC client"
+	@python3 tests/lsp/check_server.py --sim $(ZEK_SIM)
+	@ZEK_SIM=$(abspath $(ZEK_SIM)) ZEK_ROOT=$(CURDIR) nvim --headless --clean -u NONE -i NONE -n \
+	  -c "luafile tests/lsp/nvim_check.lua"
+	@python3 tests/lsp/check_editor_doc.py --sim $(ZEK_SIM)
 
 # 300 SCP rungs whose ScaleMax lies 33 binary places below ScaleMin, where
 # the toolchain's double subtraction once went wrong on ARM: every

@@ -32,6 +32,7 @@
 #include "tools/sim/run/record_stream.h"
 #include "tools/sim/run/simulator.h"
 #include "tools/sim/run/test_runner.h"
+#include "tools/sim/lsp/server.h"
 #include "tools/sim/session.h"
 
 using namespace zeksim;
@@ -45,6 +46,7 @@ std::string Usage()
     return "usage: zek-sim [options] PROGRAM     (PROGRAM - reads the program from standard input)\n"
            "       zek-sim [--target T] --list\n"
            "       zek-sim test [--target T]... [--junit FILE] [-j N] PATH...   (zek-sim test --help)\n"
+           "       zek-sim lsp [--target T]      a language server for editors (zek-sim lsp --help)\n"
            "  --target T     run on one deliverable: " + TargetList(kMarkDefault) + "\n"
            "  --compare      run on all of them and report any difference\n"
            "  --cost         count the ARM instructions of every rung and scan (" + TargetList(kArmOnly) + ")\n"
@@ -257,6 +259,13 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && strcmp(argv[1], "test") == 0)
         return RunTests(argc - 1, argv + 1);
+    if (argc > 1 && strcmp(argv[1], "lsp") == 0) {
+#ifdef ZEK_SIM_LSP
+        return RunLanguageServer(argc - 1, argv + 1);
+#else
+        return UsageError("the language server (zek-sim lsp) is in the native zek-sim, dist/tools/native/zek-sim");
+#endif
+    }
     for (int k = 1; k < argc && strcmp(argv[k], "--") != 0; ++k) {
         if (strcmp(argv[k], "--report=") == 0 || (strcmp(argv[k], "--report") == 0 && k + 1 == argc))
             return UsageError("--report needs the name of the HTML file to write");

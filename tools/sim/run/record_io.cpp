@@ -157,6 +157,8 @@ Json EventLine(const Event &event)
                      {"traced", event.traced}, {"rungsRun", event.rungsRun}, {"rungs", rungs},
                      {"warnings", Warnings(event.warnings)},
                      {"explanations", Explanations(event.explanations)}});
+        if (event.counted)
+            item["costs"] = event.costs; // a counted record handed on
         break;
     }
     }
@@ -199,6 +201,12 @@ Event EventOf(const Json &item)
                                    rung[6].get<std::vector<std::string>>()});
         event.warnings = WarningsOf(item.at("warnings"));
         event.explanations = ExplanationsOf(item.at("explanations"));
+        if (item.contains("costs")) {
+            event.counted = true;
+            event.costs = item["costs"].get<std::vector<long>>();
+            for (const long cost : event.costs)
+                event.costTotal += cost;
+        }
         break;
     }
     return event;
@@ -214,8 +222,11 @@ void Put(const Json &line)
 
 void RecordWriter::Begin(const RunHeader &header)
 {
-    Put({{"begin", {{"moduleVersion", header.moduleVersion}, {"module", header.module},
-                    {"span", {span_.low, span_.high, span_.before, span_.after}}}}});
+    Json begin = {{"moduleVersion", header.moduleVersion}, {"module", header.module},
+                  {"span", {span_.low, span_.high, span_.before, span_.after}}};
+    if (header.counted)
+        begin.update({{"counted", true}, {"emulator", header.emulator}});
+    Put({{"begin", begin}});
     fflush(stdout);
 }
 
@@ -259,6 +270,8 @@ bool RecordReader::Line(const std::string &line)
             header.moduleVersion = begin.at("moduleVersion");
             header.module = begin.at("module");
             header.target = target_;
+            header.counted = begin.value("counted", false);
+            header.emulator = begin.value("emulator", "");
             sink_->Begin(header);
             return true;
         }

@@ -2,7 +2,8 @@
 // per line, each holding all of what it records, so that the record read
 // back is the record made (`zek-sim --record`, internal).
 //   {"begin": {"moduleVersion", "module", "span": [low, high, before, after]}}
-//   {"event": {...}}            one per event, in order
+//                               (a counted record: also "counted", "emulator")
+//   {"event": {...}}            one per event, in order (a counted scan: "costs")
 //   {"end": {"warnings": [...]}}
 #ifndef ZEK_SIM_RECORD_IO_H
 #define ZEK_SIM_RECORD_IO_H
