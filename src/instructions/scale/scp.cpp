@@ -164,14 +164,10 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
     return true;
 }
 
-// a - b for finite operands: from the significands (widened_sum.h) unless
-// they lie too far apart.
+// a - b for finite operands, from the significands (widened_sum.h).
 [[gnu::always_inline]] inline double DifferenceOfFinite(FiniteOperand a, FiniteOperand b)
 {
-    double difference;
-    if (!SumOfWidened(a, Negated(b), &difference))
-        difference = DoubleDifference(WidenedOfFinite(a), WidenedOfFinite(b));
-    return difference;
+    return SumOfWidened(a, Negated(b));
 }
 
 // MapOntoScale for five finite operands, the same operations with what their
