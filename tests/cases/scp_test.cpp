@@ -115,6 +115,11 @@ const ScpCase kScpCases[] = {
     {"Width33PlacesApart", Int(1), Int(0), Int(1), Int(1), NumberArg{0x2F0C0397u, 1}, true, 0x2F0C03A0u},
     {"HalfAfterCancellation33PlacesApart", NumberArg{0x32415680u, 1}, Flt(-66.0f), Flt(-69.0f), Flt(-0.5f),
      NumberArg{0xAEBB7AABu, 1}, false, W(-12)},
+    // Limits 54 binary places apart: ScaleMin is just over half a unit of
+    // 2.5's double, so ScaleMax - ScaleMin rounds down to the double below
+    // 2.5 only through the bits far below (a lost sticky bit makes it a tie
+    // and 2.5): the steps give 2.4999999999999996, the word 2, not 3.
+    {"StickyBitFarApart", Int(-2), Int(-3), Int(-2), NumberArg{0x25800001u, 1}, Flt(2.5f), false, W(2)},
 };
 
 class ScpCases : public ModuleTest, public ::testing::WithParamInterface<ScpCase> {};

@@ -210,7 +210,11 @@ double WidenedOf(uint64_t operand)
 uint64_t DoubleNear(Random &r, uint64_t operand)
 {
     const FiniteOperand w = FiniteOf(operand);
-    int32_t field = static_cast<int32_t>(1075 + w.exponent) + static_cast<int32_t>(r.Below(56)) - 45;
+    // Last bits 45 places under w's to 10 above (exact sums); half the
+    // time 80 under to 40 above, across the sticky alignments' boundaries.
+    const bool far = r.Below(2) != 0;
+    int32_t field = static_cast<int32_t>(1075 + w.exponent) + static_cast<int32_t>(r.Below(far ? 121 : 56)) -
+                    (far ? 80 : 45);
     if (r.Below(8) == 0)
         field = static_cast<int32_t>(1 + r.Below(1998));
     field = field < 1 ? 1 : field > 1998 ? 1998 : field;
@@ -322,7 +326,9 @@ Case MakeCase(int op, uint64_t index)
             const uint32_t near = bits + static_cast<uint32_t>(step);
             return {a, uint64_t{1} << 32 | ((near >> 23 & 0xFFu) == 0xFFu ? bits : near)};
         }
-        return {a, ScaleOperand(r, FieldNear(r, a, 45))};
+        // Up to 45 places apart, where the sum is exact; half the time up
+        // to 90, past the sticky alignment's boundary.
+        return {a, ScaleOperand(r, FieldNear(r, a, r.Below(2) != 0 ? 45 : 90))};
     }
     if (op == kExactSum || op == kExactSingle) {
         const uint64_t w = ScaleOperand(r, -1);
@@ -365,15 +371,14 @@ uint64_t OwnResult(int op, Case c)
     case kInteger: return soft_double::OfInteger(static_cast<int32_t>(static_cast<uint32_t>(c.a)));
     case kRound: return RoundToWord(DoubleFromBits(c.a));
     case kWidenedSum: {
-        double sum;
-        if (!SumOfWidened(FiniteOf(c.a), FiniteOf(c.b), &sum))
-            sum = DoubleSum(WidenedOf(c.a), WidenedOf(c.b));
-        return BitsFromDouble(sum);
+        return BitsFromDouble(SumOfWidened(FiniteOf(c.a), FiniteOf(c.b)));
     }
     case kExactSum:
     case kExactSingle: {
+        // SCP's sums go on to ApartSumWithWidened, SCL's into a single not.
         ExactSum sum;
-        if (!ExactSumWithWidened(DoubleFromBits(c.a), FiniteOf(c.b), &sum)) {
+        if (!ExactSumWithWidened(DoubleFromBits(c.a), FiniteOf(c.b), &sum) &&
+            (op == kExactSingle || !ApartSumWithWidened(DoubleFromBits(c.a), FiniteOf(c.b), &sum))) {
             const double general = DoubleSum(DoubleFromBits(c.a), WidenedOf(c.b));
             return op == kExactSum ? BitsFromDouble(general) : SingleBitsNearest(general);
         }

@@ -16,7 +16,9 @@ enum Op { kAdd, kSub, kMul, kDiv, kWiden, kNarrow, kInteger, kRound, kWidenedSum
 //   wsum    a + b for two operands, each a word or a finite single
 //           (bit 32 of a case's operand: a single), SumOfWidened
 //   xsum    a + b for a double a and an operand b, ExactSumWithWidened
-//   xsingle the same rounded on to single, SingleOfSum
+//           and beyond it ApartSumWithWidened (SCP's sums)
+//   xsingle the same rounded on to single, SingleOfSum, from
+//           ExactSumWithWidened alone (SCL's sum)
 //   fprod   a x b for a double a and a nonzero operand b, ProductWithFinite
 // Each falls back to the general operation where the specialisation
 // declines, as the instructions do; the cases are drawn where it applies.

@@ -21,8 +21,9 @@
     const Operand *dest = &operands[AbsOperands::kDest];
 
     // Integer source: its magnitude (at most 32768) is exact as an integer and
-    // as a single, so no floating-point call is made.
-    if (!OperandIsFloat(source)) {
+    // as a single, so no floating-point call is made.  Laid out first: the
+    // common source.
+    if (__builtin_expect(!OperandIsFloat(source), 1)) {
         const int32_t word = OperandWord(source);
         if (word == kWordMin)
             SetFlags(status, kFlagOverflow);

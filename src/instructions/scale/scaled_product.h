@@ -25,8 +25,14 @@ static inline double ScaledProduct(const ExactOperand &source, const ExactOperan
     const uint64_t product = static_cast<uint64_t>(source.significand) * rate.significand;
     if (product == 0)
         return DoubleFromBits(sign);
-    const int shift = __builtin_clzll(product);
-    const uint64_t n = product << shift;
+    // Significands in [2^23, 2^24): the product in [2^46, 2^48), moved by
+    // a constant to its leading one at bit 63.
+    int shift = 16;
+    uint64_t n = product << 16;
+    if ((n >> 63) == 0) {
+        n <<= 1;
+        shift = 17;
+    }
     // Long division by 625 in 22- and 21-bit steps: with the remainder below
     // 2^10, every partial dividend stays below 2^32.
     const uint32_t high = static_cast<uint32_t>(n >> 42);

@@ -125,17 +125,27 @@ bool ScaledWordOfIntegers(const Operand *operands, uint16_t *word)
 // The differences of the limits are exact; the five double steps k = span /
 // width, p = k * ScaleMin, base = InputMin - p, offset = Input - base and v =
 // offset / k each round by a factor 1 + d_i, |d_i| <= u = 2^-53.  With c =
-// base / k taken exactly, InputMin * width / span - ScaleMin:
+// InputMin * width / span - ScaleMin (k exact) and S = ScaleMin:
 //   (v - value)(1 + d1) = value ((1 + d4)(1 + d5) - 1 - d1)
-//       + (ScaleMin ((1 + d1)(1 + d2) - 1)(1 + d3) - c d3)(1 + d4)(1 + d5),
-// so |v - value| <= u (3 |value| + 2 |ScaleMin| + |c|)(1 + 4u) / (1 - u),
-// within u (3 |value| + 3 |ScaleMin| + |InputMin * width / span|)(1 + 6u).
-// (Where ScaleMin is 0 and p and base are skipped, d2 = d3 = 0.)  Times
-// |span| 2^53 that is E (1 + 6u), E = 3 |numerator| + 3 |ScaleMin| |span| +
-// |InputMin| |width| < 2^35: less than E + 1, the bound SingleBitsOfFraction
-// is given.  The bound is nearly reached (searched: 0.999 E), and the double
-// steps' single differs from the value's where it is: half of it, one without
-// the InputMin term or with 2 |ScaleMin| is wrong on some inputs (scp_test.cpp).
+//       + (S ((1 + d1)(1 + d2) - 1)(1 + d3) - c d3)(1 + d4)(1 + d5),
+// so |v - value| <= u A (1 + 4u) / (1 - u), A = 3 |value| + 2 |S| + |c|.
+// (Where S is 0, p and base are skipped: d2 = d3 = 0, and d4 = 0 below.)
+// The bound checked is u B / |span|, B = 2 |value| + 3 |S| + |c + S| (times
+// |span| 2^53: E = 2 |numerator| + 3 |S| |span| + |InputMin| |width| < 2^35,
+// plus 1 for the factor (1 + 6u)).  B >= A where it matters:
+// - d4 = 0 (S = 0, or Input - base exact): the value term is 2 |value|,
+//   and |S| + |c + S| >= |c|.
+// - otherwise Input is not within a factor 2 of base (Sterbenz), so
+//   |Input - base| > |base| / 2 and |c| < 2.0001 |value| + 7u |S|.  A wrong
+//   single needs |v - value| to reach the distance from the value to a
+//   boundary between singles, at least 2^(e-25) / |span| > 2^-42 |value|
+//   where 2^e <= |value| < 2^25 (|span| < 2^16; from 2^25 on the boundaries
+//   are whole numbers, 1 / |span| > 2^-16 away, beyond any error): so
+//   |value| < 2^-11 A (1 + 5u), hence |value| < 2^-9.9 |S|, and B - A >=
+//   2 |S| - 2 |c| - |value| > 1.98 |S| > 0.
+// The bound is nearly reached (searched: 0.999 E), and the double steps'
+// single differs from the value's where it is: half of it, one without the
+// InputMin term or with 2 |S| is wrong on some inputs (scp_test.cpp).
 // A zero value is left to the double steps (v may be a tiny nonzero), except
 // with ScaleMin 0 and Input at InputMin: then base is InputMin exactly and
 // v = +0.0 / k, a zero with the sign of k.
@@ -155,7 +165,9 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
         return true;
     }
     const uint64_t magnitude = static_cast<uint64_t>(numerator < 0 ? -numerator : numerator);
-    const uint64_t errorBound = 3 * magnitude + 3 * static_cast<uint64_t>(Magnitude(line.scaleMin)) * line.spanMagnitude +
+    // E + 1 = 2 (|numerator| + |S| |span|) + |S| |span| + |InputMin| |width| + 1.
+    const uint64_t scaleMinTerm = static_cast<uint64_t>(Magnitude(line.scaleMin)) * line.spanMagnitude;
+    const uint64_t errorBound = 2 * (magnitude + scaleMinTerm) + scaleMinTerm +
                                 static_cast<uint64_t>(Magnitude(line.inputMin)) * Magnitude(line.width) + 1;
     if (!SingleBitsOfFraction(magnitude, line.spanMagnitude, errorBound, bits))
         return false;
@@ -164,14 +176,10 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
     return true;
 }
 
-// a - b for finite operands: from the significands (widened_sum.h) unless
-// they lie too far apart.
+// a - b for finite operands, from the significands (widened_sum.h).
 [[gnu::always_inline]] inline double DifferenceOfFinite(FiniteOperand a, FiniteOperand b)
 {
-    double difference;
-    if (!SumOfWidened(a, Negated(b), &difference))
-        difference = DoubleDifference(WidenedOfFinite(a), WidenedOfFinite(b));
-    return difference;
+    return SumOfWidened(a, Negated(b));
 }
 
 // MapOntoScale for five finite operands, the same operations with what their
