@@ -6,7 +6,7 @@ namespace zektest {
 namespace arith {
 namespace {
 
-// The cases: tables/abs.cpp.
+// The cases: tables/arith.cpp.
 class AbsCases : public ArithTest, public ::testing::WithParamInterface<ArithCase> {};
 
 TEST_P(AbsCases, StoresAndFlags)

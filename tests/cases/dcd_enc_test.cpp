@@ -12,7 +12,7 @@ constexpr uint32_t kFlagsOffset = ModuleHost::kStatusBlockOffset;
 
 // --- DCD ---------------------------------------------------------------------
 
-// The cases: tables/dcd_enc.cpp.
+// The cases: tables/words.cpp.
 class DcdCases : public ModuleTest, public ::testing::WithParamInterface<DcdCase> {};
 
 TEST_P(DcdCases, StoresOneBit)

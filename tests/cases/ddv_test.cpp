@@ -6,7 +6,7 @@ namespace zektest {
 namespace arith {
 namespace {
 
-// The cases: tables/ddv.cpp.
+// The cases: tables/arith.cpp.
 class DdvCases : public ArithTest, public ::testing::WithParamInterface<ArithCase> {};
 
 TEST_P(DdvCases, StoresFlagsAndMathRegister)

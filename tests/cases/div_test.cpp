@@ -6,7 +6,7 @@ namespace zektest {
 namespace arith {
 namespace {
 
-// The cases: tables/div.cpp.
+// The cases: tables/arith.cpp.
 class DivCases : public ArithTest, public ::testing::WithParamInterface<ArithCase> {};
 
 TEST_P(DivCases, StoresFlagsAndMathRegister)

@@ -6,7 +6,7 @@ namespace zektest {
 namespace arith {
 namespace {
 
-// The cases: tables/mul.cpp.
+// The cases: tables/arith.cpp.
 class MulCases : public ArithTest, public ::testing::WithParamInterface<ArithCase> {};
 
 TEST_P(MulCases, StoresFlagsAndMathRegister)

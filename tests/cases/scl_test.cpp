@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x20;
 
-// The cases: tables/scl.cpp.
+// The cases: tables/scaling.cpp.
 class SclCases : public ModuleTest, public ::testing::WithParamInterface<SclCase> {};
 
 TEST_P(SclCases, StoresDestOnly)

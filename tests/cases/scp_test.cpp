@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t kOutput = ModuleHost::kUserDataOffset + 0x20;
 
-// The cases: tables/scp.cpp.
+// The cases: tables/scaling.cpp.
 class ScpCases : public ModuleTest, public ::testing::WithParamInterface<ScpCase> {};
 
 TEST_P(ScpCases, StoresOutputOnly)

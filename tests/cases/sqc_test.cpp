@@ -37,7 +37,8 @@ void SetControl(DataImage &image, uint32_t control, const Control &words)
     image.SetWord(control + 4, words.position);
 }
 
-// The scenarios (tables/sqc.cpp): each runs with the control element at an even and at an odd address.
+// The scenarios (tables/words.cpp): each runs with the control element at an
+// even and at an odd address.
 class SqcScenarios : public ModuleTest,
                      public ::testing::WithParamInterface<std::tuple<SqcScenario, uint32_t>> {};
 

@@ -21,7 +21,7 @@ uint16_t Swapped(uint16_t word)
     return static_cast<uint16_t>((word << 8) | (word >> 8));
 }
 
-// The cases: tables/swp.cpp.
+// The cases: tables/words.cpp.
 class SwpCases : public ModuleTest, public ::testing::WithParamInterface<SwpCase> {};
 
 TEST_P(SwpCases, SwapsLeadingElementsOnce)
