@@ -24,6 +24,12 @@ set(ZEK_HOST_EMULATOR_DEFINITIONS ZEK_EMULATOR_ARM="${ZEK_EMULATOR_ARM}"
 set(ZEK_REFERENCE_SOURCES numeric.cpp instructions.cpp arithmetic.cpp scaling.cpp frame_model.cpp outcomes.cpp)
 list(TRANSFORM ZEK_REFERENCE_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/reference/)
 
+# The suite's case tables (tests/cases/tables/), which the suite runs and
+# the fuzzers' seed writer encodes (fuzz/case_seeds.cpp, with the encoding of
+# a call in the fuzzers' inputs).
+file(GLOB ZEK_CASE_TABLE_SOURCES CONFIGURE_DEPENDS ${ZEK_SOURCE_ROOT}/tests/cases/tables/*.cpp)
+set(ZEK_CASE_SEED_SOURCES ${ZEK_SOURCE_ROOT}/fuzz/case_seeds.cpp ${ZEK_SOURCE_ROOT}/fuzz/call_encoding.cpp)
+
 # The mnemonics of the instruction list (src/interface/instruction_list.h),
 # in table order: one fuzzer per row.  Read again whenever the list changes.
 set(ZEK_INSTRUCTION_LIST ${ZEK_SOURCE_ROOT}/src/interface/instruction_list.h)

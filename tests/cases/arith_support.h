@@ -1,9 +1,8 @@
 // The case runner of the arithmetic instructions (MUL, DIV, DDV, ABS).
 //
-// A case gives the source operands, the destination's isFloat word, the
-// overflow-select bit and the math register before the call, and what the
-// call must leave: the stored bits, the V/Z/S flags, the fault bit and the math
-// register.  The runner executes every case twice, once with the flags and
+// The cases (tables/arith.h) give the sources, the destination's isFloat
+// word, the select bit and the math register, and what the call must leave.
+// The runner executes every case twice, once with the flags and
 // fault words all zero and once with every bit set (fault bit 14 excepted, so
 // that its setting shows), and compares the whole controller data area with
 // what the case predicts: any other byte that changes is a failure.
@@ -12,92 +11,15 @@
 
 #include <string.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "../support.h"
 #include "controller_data.h"
+#include "tables/arith.h"
 
 namespace zektest {
 namespace arith {
-
-// A source operand as the host passes it.
-using Src = NumberArg;
-
-inline Src I(int16_t value)
-{
-    return {static_cast<uint16_t>(value), 0};
-}
-
-inline Src F(float value)
-{
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return {bits, 1};
-}
-
-inline Src FBits(uint32_t bits)
-{
-    return {bits, 1};
-}
-
-inline Src Raw(uint32_t value, uint32_t isFloat)
-{
-    return {value, isFloat};
-}
-
-// The destination's isFloat word.
-constexpr uint32_t kToWord = 0;
-constexpr uint32_t kToSingle = 1;
-
-// What the call stores: one 16-bit word or one 32-bit single.
-struct Stored {
-    bool single;
-    uint32_t bits;
-};
-
-inline Stored Word(int32_t value)
-{
-    return {false, static_cast<uint32_t>(value) & 0xFFFFu};
-}
-
-inline Stored Single(float value)
-{
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return {true, bits};
-}
-
-inline Stored SingleBits(uint32_t bits)
-{
-    return {true, bits};
-}
-
-// Outcome bits: the arithmetic flags as they sit in the flags word, and the
-// fault bit on a bit of its own.
-enum : uint32_t { V = bits::kOverflow, Z = bits::kZero, S = bits::kSign, FAULT = 0x10000 };
-
-// The math register as word 7 : word 6.
-inline int32_t MR(uint16_t word7, uint16_t word6)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(word7) << 16 | word6);
-}
-
-constexpr std::nullopt_t kUnchanged = std::nullopt;
-
-enum Select { kClamp, kWrap };
-
-struct ArithCase {
-    std::string name;
-    std::vector<Src> sources;
-    uint32_t destIsFloat;
-    Stored stored;
-    uint32_t outcome;                         // V | Z | S | FAULT
-    std::optional<int32_t> mathRegisterAfter; // kUnchanged: as before
-    Select select = kClamp;
-    std::optional<int32_t> mathRegisterBefore = std::nullopt; // nullopt: a marker
-};
 
 inline std::string CaseName(const ::testing::TestParamInfo<ArithCase> &info)
 {
@@ -112,20 +34,6 @@ inline std::ostream &operator<<(std::ostream &out, const ArithCase &c)
 // Where the runner puts the destination, inside a field of marker bytes.
 constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x40;
 constexpr uint8_t kMarker = 0xA5;
-constexpr int32_t kMathRegisterMarker = 0x13572468;
-
-// Presets of the words an instruction must leave alone apart from its bits.
-struct Preset {
-    const char *name;
-    uint16_t flags;
-    uint16_t fault;
-    uint16_t selectOthers; // the select word's bits other than 14
-};
-
-constexpr Preset kPresets[] = {
-    {"all clear", 0x0000, 0x0000, 0x0000},
-    {"all set", 0xFFFF, 0xBFFF, 0xBFFF},
-};
 
 // The case's instruction, run in the reference model: does it write the math
 // register as the row's writesMathRegister rule says (instruction_rules.h)?

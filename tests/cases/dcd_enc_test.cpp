@@ -2,6 +2,7 @@
 
 #include "../support.h"
 #include "controller_data.h"
+#include "tables/words.h"
 
 namespace zektest {
 namespace {
@@ -11,25 +12,7 @@ constexpr uint32_t kFlagsOffset = ModuleHost::kStatusBlockOffset;
 
 // --- DCD ---------------------------------------------------------------------
 
-struct DcdCase {
-    const char *name;
-    uint32_t sourceValue; // the whole value word
-    uint32_t sourceIsFloat;
-    uint16_t expected;
-};
-
-const DcdCase kDcdCases[] = {
-    {"Zero", 0x0000, 0, 0x0001},
-    {"Seven", 0x0007, 0, 0x0080},
-    {"Fifteen", 0x000F, 0, 0x8000},
-    {"HighNibbleIgnored", 0x0010, 0, 0x0001},
-    {"HighNibbleIgnoredFifteen", 0x001F, 0, 0x8000},
-    {"NegativeWord", 0xFFF3, 0, 0x0008},
-    {"AllOnes", 0xFFFF, 0, 0x8000},
-    {"UpperHalfIgnored", 0x00050002, 0, 0x0004},
-    {"SingleMarkIgnored", 0x0009, 1, 0x0200},
-};
-
+// The cases: tables/words.cpp.
 class DcdCases : public ModuleTest, public ::testing::WithParamInterface<DcdCase> {};
 
 TEST_P(DcdCases, StoresOneBit)
@@ -80,22 +63,6 @@ TEST_F(DcdTest, RunsWithoutStatusBlock)
 
 // --- Calls that change nothing, for both instructions --------------------------
 
-struct IgnoredCall {
-    const char *name;
-    const char *mnemonic;
-    int32_t enable;
-    int32_t operandCount;
-};
-
-const IgnoredCall kIgnoredCalls[] = {
-    {"DcdDisabled", "DCD", 0, 2},
-    {"DcdOneOperand", "DCD", 1, 1},
-    {"DcdThreeOperands", "DCD", 1, 3},
-    {"EncDisabled", "ENC", 0, 2},
-    {"EncOneOperand", "ENC", 1, 1},
-    {"EncThreeOperands", "ENC", 1, 3},
-};
-
 class IgnoredCalls : public ModuleTest, public ::testing::WithParamInterface<IgnoredCall> {};
 
 TEST_P(IgnoredCalls, ChangeNothing)
@@ -121,26 +88,6 @@ int32_t CallEnc(ModuleHost &host, uint16_t source)
     return host.CallHandler("ENC", 1, {ModuleHost::RawOperand(source, nullptr, 0),
                                        host.WordDest(kDest)});
 }
-
-struct EncCase {
-    const char *name;
-    uint16_t source;
-    uint16_t expected;
-    uint16_t flagsSet; // of the four arithmetic flags, after the call
-};
-
-const EncCase kEncCases[] = {
-    {"Zero", 0x0000, 0, bits::kZero},
-    {"BitZero", 0x0001, 0, 0},
-    {"BitOne", 0x0002, 1, 0},
-    {"TwoBits", 0x0006, 1, bits::kOverflow},
-    {"TwoLowestBits", 0x0003, 0, bits::kOverflow},
-    {"BitEight", 0x0100, 8, 0},
-    {"BitFourteen", 0x4000, 14, 0},
-    {"BitFifteen", 0x8000, 15, 0},
-    {"HighestAndLowest", 0x8001, 0, bits::kOverflow},
-    {"AllBits", 0xFFFF, 0, bits::kOverflow},
-};
 
 // Every case runs with the flags word cleared and with it all ones: the call
 // clears the four arithmetic flags and sets only its own, bits 4-15 stay.

@@ -2,6 +2,7 @@
 
 #include "../support.h"
 #include "controller_data.h"
+#include "tables/words.h"
 
 namespace zektest {
 namespace {
@@ -20,32 +21,7 @@ uint16_t Swapped(uint16_t word)
     return static_cast<uint16_t>((word << 8) | (word >> 8));
 }
 
-struct SwpCase {
-    const char *name;
-    int32_t enable;
-    int32_t operandCount;
-    uint32_t lengthValue; // the whole value word of Length
-    int swappedElements;
-};
-
-const SwpCase kSwpCases[] = {
-    {"LengthZero", 1, 2, 0, 0},
-    {"LengthOne", 1, 2, 1, 1},
-    {"LengthTwo", 1, 2, 2, 2},
-    {"LengthHundredTwentySeven", 1, 2, 127, 127},
-    {"LengthHundredTwentyEight", 1, 2, 128, 128},
-    {"LengthHundredTwentyNine", 1, 2, 129, 0},
-    {"LengthLargest", 1, 2, 0x7FFF, 0},
-    {"LengthMinusOne", 1, 2, 0xFFFF, 0},
-    {"LengthMinusMost", 1, 2, 0x8000, 0},
-    {"UpperHalfIgnored", 1, 2, 0x00010002, 2},
-    {"UpperHalfDoesNotMakeLong", 1, 2, 0x00800003, 3},
-    {"Disabled", 0, 2, 2, 0},
-    {"OneOperand", 1, 1, 2, 0},
-    {"ThreeOperands", 1, 3, 2, 0},
-    {"EnableMinusOne", -1, 2, 2, 2},
-};
-
+// The cases: tables/words.cpp.
 class SwpCases : public ModuleTest, public ::testing::WithParamInterface<SwpCase> {};
 
 TEST_P(SwpCases, SwapsLeadingElementsOnce)
