@@ -17,6 +17,7 @@ packages=(
   libcli11-dev               # the command lines of zek-sim and zek-demo (header-only)
   chromium                   # make test opens zek-sim's report pages headless
   python3-pil                # ... and reads their screenshots
+  lcov                       # genhtml renders zek-sim test --coverage tracefiles
 )
 
 missing=()

@@ -51,6 +51,7 @@ std::string Usage()
            "  --json         JSON instead of text\n"
            "  --trace        show every rung of every scan\n"
            "  --explain      show the steps behind each value the arithmetic rungs store\n"
+           "  --coverage     show which outcomes of each rung's instruction the run reached\n"
            "  --list         show the module's instruction table\n"
            "  --report FILE  also write the run as a page of charts, FILE.html (whatever the verdict)\n"
            "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
@@ -68,6 +69,7 @@ struct Options {
     bool json = false;
     bool trace = false;
     bool explain = false;
+    bool coverage = false;
     bool list = false;
     std::string report;     // the page's file
     bool record = false;    // internal: write the record for zek-sim (record_io.h)
@@ -272,6 +274,7 @@ int main(int argc, char **argv)
     app.add_flag("--json", options.json);
     app.add_flag("--trace", options.trace);
     app.add_flag("--explain", options.explain);
+    app.add_flag("--coverage", options.coverage);
     app.add_flag("--list", options.list);
     app.add_option("--report", options.report);
     app.add_flag("--record", options.record)->group("");          // zek-sim's own
@@ -312,6 +315,8 @@ int main(int argc, char **argv)
         options.launch.passOn.push_back("--list");
     if (options.explain)
         options.launch.passOn.push_back("--explain");
+    if (options.coverage)
+        options.launch.passOn.push_back("--coverage");
 
     if (options.list && !options.program.empty())
         return UsageError("--list shows the module's table and takes no program");
@@ -359,6 +364,7 @@ int main(int argc, char **argv)
         ParseProgram(options.displayName, text, HostDataArea(), &program, &problems);
         for (Rung &rung : program.rungs)
             rung.explain = rung.explain || options.explain;
+        program.coverage = options.coverage;
     }
     if (options.record)
         return RunHere(options, program, problems, nullptr);
@@ -367,6 +373,7 @@ int main(int argc, char **argv)
     session.json = options.json;
     session.trace = options.trace;
     session.cost = options.cost;
+    session.coverage = options.coverage;
     session.report = options.report;
     session.program = options.program;
     session.displayName = options.displayName;

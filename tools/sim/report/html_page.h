@@ -32,6 +32,7 @@ struct PageInput {
     bool hasSeries = false;      // the series below, else those of `run`'s events
     RunSeries series;
     nlohmann::ordered_json cost; // the --cost JSON output, or null
+    nlohmann::ordered_json coverage; // the --coverage JSON output, or null
     std::vector<Mark> marks;     // besides those the run's JSON carries
 };
 
@@ -42,6 +43,9 @@ struct PageInput {
 std::vector<Mark> MarksOf(const nlohmann::ordered_json &run);
 
 std::string HtmlPage(const PageInput &input);
+
+// The coverage beside the program: a row per rung (html_coverage.cpp).
+std::string CoverageTable(const nlohmann::ordered_json &coverage);
 
 } // namespace zeksim
 
