@@ -307,8 +307,6 @@ int RunTests(int argc, char **argv)
         return status;
     if (paths.empty())
         return TestUsageError("no program or directory to test");
-    if (app.count("--coverage") > 0 && coverageFile.empty())
-        return TestUsageError("--coverage needs the name of the tracefile to write");
     settings.coverage = !coverageFile.empty();
     if (!(settings.timeout >= 0 && settings.timeout <= 86400))
         return TestUsageError("--timeout takes 0..86400 seconds (0: none)");

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""The behaviour coverage of zek-sim, as a table of programs.
+
+Each tests/sim/coverage/*.sim program drives its rungs into outcomes; the
+comment "# coverage: ..." above a rung is what --coverage must say of it
+(after "rung R MNEMONIC, line L: ").  Checks
+  - each rung's line in the text and the JSON against its comment;
+  - that the programs together reach every outcome the reference names
+    (reference/outcomes.cpp): every outcome is reachable, and reported;
+  - zek-sim test --coverage FILE: its tracefile and its closing totals
+    against the sums of the single runs, and, when genhtml is installed,
+    genhtml --branch-coverage's totals against zek-sim's;
+  - the command line's mistakes about --coverage (exact message and status).
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import json
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CASES = os.path.join(ROOT, "tests", "sim", "coverage")
+ROW = re.compile(r'\{Outcome::k\w+, "[^"]*", "([^"]+)"')
+
+# The command line: arguments, exit status, what standard error says.
+USAGE_CASES = [
+    (["test", "--coverage"], 2, "zek-sim test: --coverage: 1 required TEXT missing"),
+    (["test", "--coverage", "", "x.sim"], 2,
+     "zek-sim test: --coverage needs a value, got an empty one"),
+]
+
+
+def run(command, check_status=None):
+    result = subprocess.run(command, capture_output=True, text=True, timeout=120)
+    if check_status is not None and result.returncode != check_status:
+        raise SystemExit(f"{' '.join(command)}: exit status {result.returncode}, expected {check_status}\n"
+                         f"{result.stderr}")
+    return result
+
+
+def expected_lines(path):
+    """Line of each rung -> what its comment says."""
+    wanted, pending = {}, None
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            if line.startswith("# coverage: "):
+                pending = line[len("# coverage: "):].rstrip("\n")
+            elif line.startswith("rung "):
+                if pending is None:
+                    raise SystemExit(f"{path}:{number}: a rung without its '# coverage:' comment")
+                wanted[number], pending = pending, None
+    return wanted
+
+
+def totals_of(runs):
+    lines = hit = branches = taken = 0
+    for coverage in runs.values():
+        for rung in coverage["rungs"]:
+            lines += 1
+            hit += rung["calls"] > 0
+            counts = [rung["falseInput"], rung["trueInput"]] + [o["count"] for o in rung["outcomes"]]
+            branches += len(counts)
+            taken += sum(1 for n in counts if n > 0)
+    return lines, hit, branches, taken
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--module", required=True)
+    args = parser.parse_args()
+    sim = [args.sim, "--module", args.module]
+    problems = []
+    programs = sorted(os.path.join(CASES, name) for name in os.listdir(CASES) if name.endswith(".sim"))
+    runs, reached = {}, set()
+    for program in programs:
+        wanted = expected_lines(program)
+        data = json.loads(run(sim + ["--coverage", "--json", program]).stdout)
+        text = run(sim + ["--coverage", program]).stdout
+        runs[program] = data["coverage"]
+        for rung in data["coverage"]["rungs"]:
+            head = f"rung {rung['rung']} {rung['mnemonic']}, line {rung['line']}: "
+            said = rung["text"]
+            if not said.startswith(head) or said[len(head):] != wanted.get(rung["line"]):
+                problems.append(f"{program}:{rung['line']}: --coverage says '{said}', "
+                                f"the comment '{wanted.get(rung['line'])}'")
+            if f"\n  {said}\n" not in text:
+                problems.append(f"{program}:{rung['line']}: the text does not show '{said}'")
+            reached |= {o["outcome"] for o in rung["outcomes"] if o["count"] > 0}
+    with open(os.path.join(ROOT, "reference", "outcomes.cpp")) as f:
+        named = set(ROW.findall(f.read()))
+    for outcome in sorted(named - reached):
+        problems.append(f"no program reaches the outcome '{outcome}'")
+
+    # zek-sim test through a dist of its own, the layout it expects.
+    with tempfile.TemporaryDirectory() as work:
+        tools = os.path.join(work, "dist", "tools", "native")
+        os.makedirs(tools)
+        shutil.copy(args.sim, tools)
+        shutil.copy(args.module, os.path.join(tools, "zek-native-x86_64.so"))
+        info = os.path.join(work, "cases.info")
+        out = run([os.path.join(tools, "zek-sim"), "test", "--target", "native", "-j", "2", "--coverage", info,
+                   CASES], 0).stdout.splitlines()
+        lines, hit, branches, taken = totals_of(runs)
+        summary = (f"coverage: {hit} of {lines} lines, {taken} of {branches} branches (inputs and outcomes): "
+                   f"{info}")
+        if out[-2:] != [summary, f"{len(programs)} passed, 0 failed"]:
+            problems.append(f"zek-sim test --coverage ends with {out[-2:]}, expected '{summary}'")
+        with open(info) as f:
+            trace = f.read()
+        for field, value in (("LF", lines), ("LH", hit), ("BRF", branches), ("BRH", taken)):
+            found = sum(int(v) for v in re.findall(rf"^{field}:(\d+)$", trace, re.M))
+            if found != value:
+                problems.append(f"the tracefile's {field} add up to {found}, expected {value}")
+        if trace.count("end_of_record\n") != len(programs):
+            problems.append("the tracefile does not hold one record per program")
+        if shutil.which("genhtml"):
+            rendered = run(["genhtml", "--branch-coverage", "-o", os.path.join(work, "html"), info], 0)
+            shown = rendered.stdout + rendered.stderr
+            for what, done, of in (("lines", hit, lines), ("branches", taken, branches)):
+                if not re.search(rf"\({done} of {of} {what}\)", shown):
+                    problems.append(f"genhtml does not show {done} of {of} {what}: {shown}")
+
+        for arguments, status, message in USAGE_CASES:
+            result = run([args.sim] + arguments)
+            first = result.stderr.splitlines()[0] if result.stderr else ""
+            if result.returncode != status or not first.startswith(message):
+                problems.append(f"zek-sim {' '.join(arguments)}: exit status {result.returncode}, "
+                                f"'{first}'; expected {status}, '{message}'")
+
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    print(f"{len(programs)} coverage programs, {len(reached)} of {len(named)} outcomes reached; "
+          f"{len(problems)} problems")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
