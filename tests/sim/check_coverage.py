@@ -10,7 +10,12 @@ comment "# coverage: ..." above a rung is what --coverage must say of it
   - zek-sim test --coverage FILE: its tracefile and its closing totals
     against the sums of the single runs, and, when genhtml is installed,
     genhtml --branch-coverage's totals against zek-sim's;
-  - the command line's mistakes about --coverage (exact message and status).
+  - the command line's mistakes about --coverage (exact message and status);
+  - docs/simulator.md's lines of examples/sequencer_coverage.sim's coverage
+    without its last scenario and with it.
+
+With --totals TEST_OUTPUT GENHTML_OUTPUT it only checks that genhtml's
+totals of lines and branches are those of zek-sim test's coverage line.
 """
 import argparse
 import os
@@ -67,11 +72,34 @@ def totals_of(runs):
     return lines, hit, branches, taken
 
 
+def check_totals(test_output, genhtml_output):
+    with open(test_output) as f:
+        ours = re.search(r"^coverage: (\d+) of (\d+) lines, (\d+) of (\d+) branches", f.read(), re.M)
+    with open(genhtml_output) as f:
+        shown = f.read()
+    lines = re.search(r"lines\.+: [\d.]+% \((\d+) of (\d+) lines\)", shown)
+    branches = re.search(r"branches\.+: [\d.]+% \((\d+) of (\d+) branches\)", shown)
+    if not (ours and lines and branches):
+        print(f"no totals in {test_output} or {genhtml_output}", file=sys.stderr)
+        return 1
+    if ours.groups() != lines.groups() + branches.groups():
+        print(f"zek-sim test says {ours.group(0)}; genhtml shows {lines.group(0)}, {branches.group(0)}",
+              file=sys.stderr)
+        return 1
+    print(f"genhtml shows zek-sim's totals: {ours.group(0)}")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--sim", required=True)
-    parser.add_argument("--module", required=True)
+    parser.add_argument("--sim")
+    parser.add_argument("--module")
+    parser.add_argument("--totals", nargs=2, metavar=("TEST_OUTPUT", "GENHTML_OUTPUT"))
     args = parser.parse_args()
+    if args.totals:
+        return check_totals(*args.totals)
+    if not (args.sim and args.module):
+        parser.error("--sim and --module are needed")
     sim = [args.sim, "--module", args.module]
     problems = []
     programs = sorted(os.path.join(CASES, name) for name in os.listdir(CASES) if name.endswith(".sim"))
@@ -130,6 +158,23 @@ def main():
             if result.returncode != status or not first.startswith(message):
                 problems.append(f"zek-sim {' '.join(arguments)}: exit status {result.returncode}, "
                                 f"'{first}'; expected {status}, '{message}'")
+
+    # The sequencer example, without the scenario that adds the wrap and with it.
+    example = os.path.join(ROOT, "examples", "sequencer_coverage.sim")
+    with open(example) as f:
+        whole = f.read()
+    without = whole[:whole.index("# The scenario that adds the wrap")]
+    said = []
+    for program in (without, whole):
+        data = json.loads(subprocess.run(sim + ["--coverage", "--json", "-"], input=program, capture_output=True,
+                                         text=True, timeout=60).stdout)
+        said.append(data["coverage"]["rungs"][0]["text"])
+    with open(os.path.join(ROOT, "docs", "simulator.md")) as f:
+        doc = f.read()
+    shown = (f"without the last scenario:  {said[0]}\n"
+             f"with it:                    {said[1]}\n")
+    if shown not in doc:
+        problems.append(f"docs/simulator.md does not show the sequencer's coverage as it is:\n{shown}")
 
     for problem in problems:
         print(problem, file=sys.stderr)
