@@ -12,7 +12,9 @@ comment "# coverage: ..." above a rung is what --coverage must say of it
     genhtml --branch-coverage's totals against zek-sim's;
   - the command line's mistakes about --coverage (exact message and status);
   - docs/simulator.md's lines of examples/sequencer_coverage.sim's coverage
-    without its last scenario and with it.
+    without its last scenario and with it;
+  - the page's coverage table (--report) against the JSON, row by row;
+  - a JUnit report's coverage lines (test --coverage --junit).
 
 With --totals TEST_OUTPUT GENHTML_OUTPUT it only checks that genhtml's
 totals of lines and branches are those of zek-sim test's coverage line.
@@ -130,8 +132,9 @@ def main():
         shutil.copy(args.sim, tools)
         shutil.copy(args.module, os.path.join(tools, "zek-native-x86_64.so"))
         info = os.path.join(work, "cases.info")
+        junit = os.path.join(work, "cases.xml")
         out = run([os.path.join(tools, "zek-sim"), "test", "--target", "native", "-j", "2", "--coverage", info,
-                   CASES], 0).stdout.splitlines()
+                   "--junit", junit, CASES], 0).stdout.splitlines()
         lines, hit, branches, taken = totals_of(runs)
         summary = (f"coverage: {hit} of {lines} lines, {taken} of {branches} branches (inputs and outcomes): "
                    f"{info}")
@@ -143,6 +146,12 @@ def main():
             found = sum(int(v) for v in re.findall(rf"^{field}:(\d+)$", trace, re.M))
             if found != value:
                 problems.append(f"the tracefile's {field} add up to {found}, expected {value}")
+        with open(junit) as f:
+            report = f.read()
+        for coverage in runs.values():
+            for rung in coverage["rungs"]:
+                if rung["text"] not in report:
+                    problems.append(f"the JUnit report does not show '{rung['text']}'")
         if trace.count("end_of_record\n") != len(programs):
             problems.append("the tracefile does not hold one record per program")
         if shutil.which("genhtml"):
@@ -169,6 +178,15 @@ def main():
         data = json.loads(subprocess.run(sim + ["--coverage", "--json", "-"], input=program, capture_output=True,
                                          text=True, timeout=60).stdout)
         said.append(data["coverage"]["rungs"][0]["text"])
+    # The page's table: a row per rung, as the JSON counts it.
+    with tempfile.TemporaryDirectory() as work:
+        page = os.path.join(work, "page.html")
+        run(sim + ["--coverage", "--report", page, example], 0)
+        with open(page) as f:
+            rows = re.findall(r'<tr data-line="(\d+)" data-reached="(\d+)" data-of="(\d+)">', f.read())
+        want = [(str(r["line"]), str(r["reached"]), str(r["of"])) for r in data["coverage"]["rungs"]]
+        if rows != want:
+            problems.append(f"the page's coverage rows are {rows}, the JSON's {want}")
     with open(os.path.join(ROOT, "docs", "simulator.md")) as f:
         doc = f.read()
     shown = (f"without the last scenario:  {said[0]}\n"
