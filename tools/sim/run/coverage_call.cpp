@@ -19,9 +19,19 @@ int ReferenceRow(const std::string &mnemonic)
 
 } // namespace
 
+std::vector<uint8_t> Simulator::CoverageData() const
+{
+    if (!program_.coverage)
+        return {};
+    const uint8_t *data = host_.Data();
+    return std::vector<uint8_t>(data, data + zekhost::ModuleHost::kDataSize);
+}
+
 void Simulator::RecordOutcome(int index, bool enable, const std::vector<Operand> &operands,
                               const std::vector<uint8_t> &before)
 {
+    if (!program_.coverage)
+        return;
     const Rung &rung = program_.rungs[static_cast<size_t>(index)];
     CallOutcome call;
     call.rung = index + 1;

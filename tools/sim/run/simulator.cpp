@@ -265,15 +265,12 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
     for (const OperandSpec &spec : rung.operands)
         operands.push_back(MakeOperand(spec));
     const CallSnapshot snapshot = Snapshot(index, enable, operands);
-    std::vector<uint8_t> dataBefore;
-    if (program_.coverage)
-        dataBefore.assign(host_.Data(), host_.Data() + ModuleHost::kDataSize);
+    const std::vector<uint8_t> dataBefore = CoverageData();
     CostMarkBefore();
     host_.CallHandler(bound_[static_cast<size_t>(index)].row, enable ? 1 : 0,
                       static_cast<int32_t>(operands.size()), operands.data());
     CostMarkAfter();
-    if (program_.coverage)
-        RecordOutcome(index, enable, operands, dataBefore);
+    RecordOutcome(index, enable, operands, dataBefore);
     if (!rules.usesMathStatus || host_.StatusBlockLent())
         Reconsider(index, snapshot, warnings);
     if (!enable || !rules.usesMathStatus)
@@ -398,8 +395,7 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
                 }
                 scan.explanations = std::move(explained_);
                 explained_.clear();
-                scan.calls = std::move(calls_);
-                calls_.clear();
+                scan.calls.swap(calls_);
                 scan.changes = Changes(before);
                 memcpy(lastSeen.data(), host_.Data(), lastSeen.size());
                 scan.status = Status();

@@ -215,8 +215,9 @@ private:
     };
     CallSnapshot Snapshot(int index, bool enable, const std::vector<Operand> &operands);
     void Reconsider(int index, const CallSnapshot &snapshot, std::vector<Warning> *warnings);
-    // run/coverage_call.cpp: the call's outcome by the reference, from the
-    // data as the call found it.
+    // run/coverage_call.cpp, with coverage only: the data as a call finds
+    // it, and the call's outcome by the reference from that data.
+    std::vector<uint8_t> CoverageData() const;
     void RecordOutcome(int index, bool enable, const std::vector<Operand> &operands,
                        const std::vector<uint8_t> &before);
     ExpectationResult CheckExpectation(const Step &step);
