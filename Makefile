@@ -132,6 +132,7 @@ sim-test: dist
 	@rm -rf $(BUILD)/sim-coverage
 	@genhtml --branch-coverage -o $(BUILD)/sim-coverage $(BUILD)/sim-coverage.info > $(BUILD)/sim-coverage.txt
 	@python3 tests/sim/check_coverage.py --totals $(BUILD)/sim-test.txt $(BUILD)/sim-coverage.txt
+	@$(ZEK_SIM) --compare --coverage examples/sequencer_coverage.sim > /dev/null
 	@python3 tests/sim/acceptance_table.py
 	@echo "== tests: one exit status for a program and target in every combination of options"
 	@python3 tests/sim/check_combinations.py --sim $(ZEK_SIM) -j $(JOBS) --out $(BUILD)/combinations

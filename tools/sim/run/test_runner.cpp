@@ -29,7 +29,7 @@ using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
 const char kTestUsage[] =
-    "usage: zek-sim test [--target T]... [--junit FILE] [-j N] [--dist DIR] PATH...\n"
+    "usage: zek-sim test [--target T]... [--junit FILE] [--coverage FILE] [-j N] [--dist DIR] PATH...\n"
     "  runs every *.sim under each PATH (a program, or a directory searched recursively)\n"
     "  --target T     a target to run on (repeatable): native, arm-eabi4, arm-eabi5, windows;\n"
     "                 default all four\n"
