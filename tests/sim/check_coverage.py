@@ -34,6 +34,7 @@ ROW = re.compile(r'\{Outcome::k\w+, "[^"]*", "([^"]+)"')
 
 # The command line: arguments, exit status, what standard error says.
 USAGE_CASES = [
+    (["--coverage", "--list"], 2, "zek-sim: --coverage and --list do not go together"),
     (["test", "--coverage"], 2, "zek-sim test: --coverage: 1 required TEXT missing"),
     (["test", "--coverage", "", "x.sim"], 2,
      "zek-sim test: --coverage needs a value, got an empty one"),

@@ -296,6 +296,8 @@ int main(int argc, char **argv)
         return UsageError(PageNameProblem(options.report));
     if (!options.report.empty() && options.list)
         return UsageError("--report and --list do not go together");
+    if (options.coverage && options.list)
+        return UsageError("--coverage and --list do not go together");
     options.recordSpan = options.recordSpan && options.record;
     bool optionsEnded = false;
     for (const std::string &extra : app.remaining()) {
