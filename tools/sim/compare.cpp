@@ -235,8 +235,8 @@ int CompareSession(const SessionOptions &options, const Program &program, const 
         outcome.err += ExplanationErrors(options.displayName, result.disagreements);
         if (!options.report.empty() && !pageKept) {
             page = pageView.input();
-            if (options.coverage)
-                page.coverage = CoverageJson(coverage.rungs());
+            page.hasCoverage = options.coverage;
+            page.coverage = coverage.rungs();
             page.verdict = result.Summary();
             page.passed = result.ExitStatus() == kExitDone;
             pageKept = true;

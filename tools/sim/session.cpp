@@ -69,8 +69,8 @@ int RunSession(const SessionOptions &options, const Program &program, const Reco
         input.passed = result.ExitStatus() == kExitDone;
         if (options.count)
             input.cost = cost.ToJson();
-        if (options.coverage)
-            input.coverage = CoverageJson(coverage.rungs());
+        input.hasCoverage = options.coverage;
+        input.coverage = coverage.rungs();
         if (!WritePage(options.report, input))
             return kExitRunFailed;
     }

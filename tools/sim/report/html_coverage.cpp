@@ -1,39 +1,36 @@
 // The page's coverage table: beside the program, a row per rung with the
 // outcomes its run reached and those it never did, each linked to its line.
-#include "tools/sim/report/html_page.h"
+// It needs no JSON, so that it builds quickly on every host.
 #include "tools/sim/report/markup.h"
+#include "tools/sim/run/coverage_counts.h"
 
 namespace zeksim {
 
-std::string CoverageTable(const nlohmann::ordered_json &coverage)
+std::string CoverageTable(const std::vector<RungCoverage> &rungs)
 {
-    if (!coverage.is_object() || !coverage.contains("rungs"))
-        return "";
-    std::string out = "<h2>Coverage: " + coverage["reached"].dump() + " of " + coverage["of"].dump() +
+    int reached = 0, of = 0;
+    for (const RungCoverage &rung : rungs) {
+        reached += rung.Reached();
+        of += static_cast<int>(rung.outcomes.size());
+    }
+    std::string out = "<h2>Coverage: " + std::to_string(reached) + " of " + std::to_string(of) +
                       " outcomes reached</h2>\n<table class=\"coverage\" id=\"coverage\">\n"
                       "<tr><th>line</th><th>rung</th><th>reached</th><th>never</th><th>input</th></tr>\n";
-    for (const auto &rung : coverage["rungs"]) {
-        std::string never, input;
-        for (const auto &name : rung["never"])
-            never += (never.empty() ? "" : ", ") + name.get<std::string>();
-        const long calls = rung["calls"].get<long>();
-        if (calls == 0)
-            input = "never run";
-        else if (rung["falseInput"].get<long>() == 0)
-            input = "never false";
-        else if (rung["trueInput"].get<long>() == 0)
-            input = "never true";
-        else
-            input = "true and false";
-        if (rung["didNothing"].get<long>() > 0)
-            input += "; did nothing in " + rung["didNothing"].dump() + " (no math status)";
-        const bool full = calls > 0 && rung["reached"] == rung["of"];
-        const std::string line = rung["line"].dump();
-        out += "<tr data-line=\"" + line + "\" data-reached=\"" + rung["reached"].dump() + "\" data-of=\"" +
-               rung["of"].dump() + "\"><td><a href=\"#line" + line + "\">" + line + "</a></td><td>" +
-               rung["rung"].dump() + " " + Escaped(rung["mnemonic"].get<std::string>()) + "</td><td class=\"" +
-               (full ? "full" : "part") + "\">" + rung["reached"].dump() + " of " + rung["of"].dump() +
-               "</td><td>" + Escaped(never) + "</td><td>" + Escaped(input) + "</td></tr>\n";
+    for (const RungCoverage &rung : rungs) {
+        std::string input = rung.Calls() == 0     ? "never run"
+                            : rung.falseInput == 0 ? "never false"
+                            : rung.trueInput == 0  ? "never true"
+                                                   : "true and false";
+        if (rung.didNothing > 0)
+            input += "; did nothing in " + std::to_string(rung.didNothing) + " (no math status)";
+        const std::string line = std::to_string(rung.line);
+        const std::string count = std::to_string(rung.Reached()) + " of " + std::to_string(rung.outcomes.size());
+        const bool full = rung.Calls() > 0 && rung.Reached() == static_cast<int>(rung.outcomes.size());
+        out += "<tr data-line=\"" + line + "\" data-reached=\"" + std::to_string(rung.Reached()) + "\" data-of=\"" +
+               std::to_string(rung.outcomes.size()) + "\"><td><a href=\"#line" + line + "\">" + line + "</a></td><td>" +
+               std::to_string(rung.rung) + " " + Escaped(rung.mnemonic) + "</td><td class=\"" +
+               (full ? "full" : "part") + "\">" + count + "</td><td>" + Escaped(NeverReached(rung)) + "</td><td>" +
+               Escaped(input) + "</td></tr>\n";
     }
     return out + "</table>\n";
 }

@@ -330,7 +330,8 @@ std::string HtmlPage(const PageInput &input)
     out += "</table>\n";
     Compared(input.run, &out);
     ProgramText(input, marks, &out);
-    out += CoverageTable(input.coverage);
+    if (input.hasCoverage)
+        out += CoverageTable(input.coverage);
     Trends(input.hasSeries ? input.series : SeriesOf(input.run), &out);
     Steps(input.run, &out);
     Cost(input.cost, ScanBudget(input.run), &out);

@@ -6,7 +6,7 @@
 // reference/outcomes.h, taken as often as a call ended in it.
 #include <map>
 
-#include "tools/sim/run/coverage.h"
+#include "tools/sim/run/coverage_counts.h"
 
 namespace zeksim {
 

@@ -85,6 +85,16 @@ void CoverageView::Take(const Event &event)
     }
 }
 
+std::string NeverReached(const RungCoverage &rung)
+{
+    std::string never;
+    for (size_t k = 0; k < rung.outcomes.size(); ++k) {
+        if (rung.counts[k] == 0)
+            never += std::string(never.empty() ? "" : ", ") + zekref::OutcomeShortName(rung.outcomes[k]);
+    }
+    return never;
+}
+
 std::string CoverageLine(const RungCoverage &rung)
 {
     std::string line = "rung " + std::to_string(rung.rung) + " " + rung.mnemonic + ", line " +
@@ -92,11 +102,7 @@ std::string CoverageLine(const RungCoverage &rung)
     if (rung.Calls() == 0)
         return line + "never run";
     line += std::to_string(rung.Reached()) + " of " + std::to_string(rung.outcomes.size());
-    std::string never;
-    for (size_t k = 0; k < rung.outcomes.size(); ++k) {
-        if (rung.counts[k] == 0)
-            never += std::string(never.empty() ? "" : ", ") + zekref::OutcomeShortName(rung.outcomes[k]);
-    }
+    const std::string never = NeverReached(rung);
     if (!never.empty())
         line += "; never: " + never;
     if (rung.falseInput == 0)
