@@ -130,8 +130,14 @@ sim-test: dist
 	@python3 tests/sim/check_examples.py --sim $(ZEK_SIM) --target $(SIM_TARGETS)
 	@echo "== tests: the examples' expectations on every deliverable (zek-sim test)"
 	@set -o pipefail; $(ZEK_SIM) test -j $(JOBS) --junit $(BUILD)/sim-test-junit.xml \
+	  --coverage $(BUILD)/sim-coverage.info \
 	  $(addprefix --target ,$(SIM_TARGETS)) examples/ | tee $(BUILD)/sim-test.txt
 	@python3 tests/sim/check_junit.py $(BUILD)/sim-test-junit.xml $(BUILD)/sim-test.txt
+	@echo "== tests: the examples' coverage rendered by genhtml, its totals against zek-sim test's"
+	@rm -rf $(BUILD)/sim-coverage
+	@genhtml --branch-coverage -o $(BUILD)/sim-coverage $(BUILD)/sim-coverage.info > $(BUILD)/sim-coverage.txt
+	@python3 tests/sim/check_coverage.py --totals $(BUILD)/sim-test.txt $(BUILD)/sim-coverage.txt
+	@$(ZEK_SIM) --compare --coverage examples/sequencer_coverage.sim > /dev/null
 	@python3 tests/sim/acceptance_table.py
 	@echo "== tests: one exit status for a program and target in every combination of options"
 	@python3 tests/sim/check_combinations.py --sim $(ZEK_SIM) -j $(JOBS) --out $(BUILD)/combinations

@@ -4,6 +4,7 @@
 #include "outcomes.h"
 
 #include <stddef.h>
+#include <string.h>
 
 namespace zekref {
 
@@ -14,7 +15,10 @@ struct Row {
     const char *mnemonics;
     const char *name;
     const char *remark;
+    OutcomeDest dest = OutcomeDest::kEither;
 };
+
+constexpr OutcomeDest kWordDest = OutcomeDest::kWord, kSingleDest = OutcomeDest::kSingle;
 
 // Remarks that more than one instruction shares.
 const char kInWord[] = "inside the word range: the result";
@@ -38,27 +42,27 @@ const char kScaledSingle[] = "rounded to a single";
 
 const Row kRows[] = {
     {Outcome::kNone, "", "", ""},
-    {Outcome::kMulWordInRange, "MUL", "MUL word in range", kInWord},
-    {Outcome::kMulWordLimited, "MUL", "MUL word limited", kLimitedSelect},
-    {Outcome::kMulWordWrapped, "MUL", "MUL word wrapped", kWrappedSelect},
-    {Outcome::kMulSingleInRange, "MUL", "MUL single in range", kSingle},
-    {Outcome::kMulSingleToInfinity, "MUL", "MUL single rounds to infinity", kToInfinity},
-    {Outcome::kMulSingleBeyond, "MUL", "MUL single beyond range", kBeyond},
-    {Outcome::kMulSingleNaN, "MUL", "MUL single NaN", kNaNSingle},
-    {Outcome::kDivByZero, "DIV", "DIV by zero", kByZero},
-    {Outcome::kDivSingleByZero, "DIV", "DIV single by zero", "division by zero: infinity, overflow"},
-    {Outcome::kDivExact, "DIV", "DIV exact", kNoRemainder},
-    {Outcome::kDivRounded, "DIV", "DIV rounded", kMoreThanHalf},
-    {Outcome::kDivKept, "DIV", "DIV kept", kLessThanHalf},
-    {Outcome::kDivHalfRounded, "DIV", "DIV exact half rounded", "exact half: rounded up"},
-    {Outcome::kDivHalfNotRounded, "DIV", "DIV exact half not rounded", "exact half, not rounded: negative"},
-    {Outcome::kDivAtLimit, "DIV", "DIV at the limit", kAtLimit},
-    {Outcome::kDivLimited, "DIV", "DIV limited", kLimitedSelect},
-    {Outcome::kDivWrapped, "DIV", "DIV wrapped", kWrappedSelect},
-    {Outcome::kDivSingleInRange, "DIV", "DIV single in range", kSingle},
-    {Outcome::kDivSingleToInfinity, "DIV", "DIV single rounds to infinity", kToInfinity},
-    {Outcome::kDivSingleBeyond, "DIV", "DIV single beyond range", kBeyond},
-    {Outcome::kDivSingleNaN, "DIV", "DIV single NaN", kNaNSingle},
+    {Outcome::kMulWordInRange, "MUL", "MUL word in range", kInWord, kWordDest},
+    {Outcome::kMulWordLimited, "MUL", "MUL word limited", kLimitedSelect, kWordDest},
+    {Outcome::kMulWordWrapped, "MUL", "MUL word wrapped", kWrappedSelect, kWordDest},
+    {Outcome::kMulSingleInRange, "MUL", "MUL single in range", kSingle, kSingleDest},
+    {Outcome::kMulSingleToInfinity, "MUL", "MUL single rounds to infinity", kToInfinity, kSingleDest},
+    {Outcome::kMulSingleBeyond, "MUL", "MUL single beyond range", kBeyond, kSingleDest},
+    {Outcome::kMulSingleNaN, "MUL", "MUL single NaN", kNaNSingle, kSingleDest},
+    {Outcome::kDivByZero, "DIV", "DIV by zero", kByZero, kWordDest},
+    {Outcome::kDivSingleByZero, "DIV", "DIV single by zero", "division by zero: infinity, overflow", kSingleDest},
+    {Outcome::kDivExact, "DIV", "DIV exact", kNoRemainder, kWordDest},
+    {Outcome::kDivRounded, "DIV", "DIV rounded", kMoreThanHalf, kWordDest},
+    {Outcome::kDivKept, "DIV", "DIV kept", kLessThanHalf, kWordDest},
+    {Outcome::kDivHalfRounded, "DIV", "DIV exact half rounded", "exact half: rounded up", kWordDest},
+    {Outcome::kDivHalfNotRounded, "DIV", "DIV exact half not rounded", "exact half, not rounded: negative", kWordDest},
+    {Outcome::kDivAtLimit, "DIV", "DIV at the limit", kAtLimit, kWordDest},
+    {Outcome::kDivLimited, "DIV", "DIV limited", kLimitedSelect, kWordDest},
+    {Outcome::kDivWrapped, "DIV", "DIV wrapped", kWrappedSelect, kWordDest},
+    {Outcome::kDivSingleInRange, "DIV", "DIV single in range", kSingle, kSingleDest},
+    {Outcome::kDivSingleToInfinity, "DIV", "DIV single rounds to infinity", kToInfinity, kSingleDest},
+    {Outcome::kDivSingleBeyond, "DIV", "DIV single beyond range", kBeyond, kSingleDest},
+    {Outcome::kDivSingleNaN, "DIV", "DIV single NaN", kNaNSingle, kSingleDest},
     {Outcome::kDdvByZero, "DDV", "DDV by zero", kByZero},
     {Outcome::kDdvExact, "DDV", "DDV exact", kNoRemainder},
     {Outcome::kDdvRounded, "DDV", "DDV rounded", kMoreThanHalf},
@@ -67,25 +71,25 @@ const Row kRows[] = {
     {Outcome::kDdvAtLimit, "DDV", "DDV at the limit", kAtLimit},
     {Outcome::kDdvLimited, "DDV", "DDV limited", "outside the word range: limited, overflow"},
     {Outcome::kAbsInteger, "ABS", "ABS integer", "the magnitude"},
-    {Outcome::kAbsMostNegative, "ABS", "ABS -32768", "32768 has no word: overflow, -32768 is kept"},
-    {Outcome::kAbsMostNegativeToSingle, "ABS", "ABS -32768 into a single", "32768 has no word: overflow"},
-    {Outcome::kAbsToSingle, "ABS", "ABS single", "the magnitude"},
-    {Outcome::kAbsTruncated, "ABS", "ABS truncated", kScaledInRange},
-    {Outcome::kAbsWrapped, "ABS", "ABS wrapped word", kScaledWrapped},
-    {Outcome::kAbsBeyond32, "ABS", "ABS beyond 32 bits", kScaledBeyond},
-    {Outcome::kAbsNaN, "ABS", "ABS NaN", kScaledNaN},
-    {Outcome::kSclInRange, "SCL", "SCL in range", kScaledInRange},
-    {Outcome::kSclHalf, "SCL", "SCL exact half", kScaledHalf},
-    {Outcome::kSclWrapped, "SCL", "SCL wrapped word", kScaledWrapped},
-    {Outcome::kSclBeyond32, "SCL", "SCL beyond 32 bits", kScaledBeyond},
-    {Outcome::kSclNaN, "SCL", "SCL NaN", kScaledNaN},
-    {Outcome::kSclSingle, "SCL", "SCL single", kScaledSingle},
-    {Outcome::kScpInRange, "SCP", "SCP in range", kScaledInRange},
-    {Outcome::kScpHalf, "SCP", "SCP exact half", kScaledHalf},
-    {Outcome::kScpWrapped, "SCP", "SCP wrapped word", kScaledWrapped},
-    {Outcome::kScpBeyond32, "SCP", "SCP beyond 32 bits", kScaledBeyond},
-    {Outcome::kScpNaN, "SCP", "SCP NaN", kScaledNaN},
-    {Outcome::kScpSingle, "SCP", "SCP single", kScaledSingle},
+    {Outcome::kAbsMostNegative, "ABS", "ABS -32768", "32768 has no word: overflow, -32768 is kept", kWordDest},
+    {Outcome::kAbsMostNegativeToSingle, "ABS", "ABS -32768 into a single", "32768 has no word: overflow", kSingleDest},
+    {Outcome::kAbsToSingle, "ABS", "ABS single", "the magnitude", kSingleDest},
+    {Outcome::kAbsTruncated, "ABS", "ABS truncated", kScaledInRange, kWordDest},
+    {Outcome::kAbsWrapped, "ABS", "ABS wrapped word", kScaledWrapped, kWordDest},
+    {Outcome::kAbsBeyond32, "ABS", "ABS beyond 32 bits", kScaledBeyond, kWordDest},
+    {Outcome::kAbsNaN, "ABS", "ABS NaN", kScaledNaN, kWordDest},
+    {Outcome::kSclInRange, "SCL", "SCL in range", kScaledInRange, kWordDest},
+    {Outcome::kSclHalf, "SCL", "SCL exact half", kScaledHalf, kWordDest},
+    {Outcome::kSclWrapped, "SCL", "SCL wrapped word", kScaledWrapped, kWordDest},
+    {Outcome::kSclBeyond32, "SCL", "SCL beyond 32 bits", kScaledBeyond, kWordDest},
+    {Outcome::kSclNaN, "SCL", "SCL NaN", kScaledNaN, kWordDest},
+    {Outcome::kSclSingle, "SCL", "SCL single", kScaledSingle, kSingleDest},
+    {Outcome::kScpInRange, "SCP", "SCP in range", kScaledInRange, kWordDest},
+    {Outcome::kScpHalf, "SCP", "SCP exact half", kScaledHalf, kWordDest},
+    {Outcome::kScpWrapped, "SCP", "SCP wrapped word", kScaledWrapped, kWordDest},
+    {Outcome::kScpBeyond32, "SCP", "SCP beyond 32 bits", kScaledBeyond, kWordDest},
+    {Outcome::kScpNaN, "SCP", "SCP NaN", kScaledNaN, kWordDest},
+    {Outcome::kScpSingle, "SCP", "SCP single", kScaledSingle, kSingleDest},
     {Outcome::kScpEqualScaleLimits, "SCP", "SCP equal scale limits", "no width: ScaleMin"},
     {Outcome::kScpEqualInputLimits, "SCP", "SCP equal input limits", "k is 0: ScaleMin"},
     {Outcome::kEncOneBit, "ENC", "ENC one bit", "the number of the bit"},
@@ -131,6 +135,41 @@ const char *OutcomeRemark(Outcome outcome)
 const char *OutcomeMnemonics(Outcome outcome)
 {
     return RowOf(outcome).mnemonics;
+}
+
+const char *OutcomeShortName(Outcome outcome)
+{
+    const char *name = RowOf(outcome).name;
+    const char *blank = strchr(name, ' ');
+    return blank != nullptr ? blank + 1 : name;
+}
+
+bool OutcomeNamed(const std::string &name, Outcome *outcome)
+{
+    for (const Row &row : kRows) {
+        if (row.outcome != Outcome::kNone && name == row.name) {
+            *outcome = row.outcome;
+            return true;
+        }
+    }
+    return false;
+}
+
+OutcomeDest OutcomeDestOf(Outcome outcome)
+{
+    return RowOf(outcome).dest;
+}
+
+std::vector<Outcome> OutcomesOf(const std::string &mnemonic, bool destIsSingle)
+{
+    std::vector<Outcome> outcomes;
+    const OutcomeDest other = destIsSingle ? OutcomeDest::kWord : OutcomeDest::kSingle;
+    for (const Row &row : kRows) {
+        const std::string list = std::string(" ") + row.mnemonics + " ";
+        if (row.outcome != Outcome::kNone && row.dest != other && list.find(" " + mnemonic + " ") != std::string::npos)
+            outcomes.push_back(row.outcome);
+    }
+    return outcomes;
 }
 
 } // namespace zekref

@@ -7,6 +7,9 @@
 
 #include <stdint.h>
 
+#include <string>
+#include <vector>
+
 namespace zekref {
 
 enum class Outcome : uint8_t {
@@ -43,6 +46,18 @@ const char *OutcomeName(Outcome outcome);
 const char *OutcomeRemark(Outcome outcome);
 // The mnemonics whose calls can end in the outcome, blank separated: "SQCW SQCF".
 const char *OutcomeMnemonics(Outcome outcome);
+// The name without its mnemonic: "exact half not rounded".
+const char *OutcomeShortName(Outcome outcome);
+// The outcome named `name` (OutcomeName's words); false when none is.
+bool OutcomeNamed(const std::string &name, Outcome *outcome);
+
+// What Dest an outcome needs: a word, a single, or either (or one without
+// a number Dest).
+enum class OutcomeDest : uint8_t { kEither, kWord, kSingle };
+OutcomeDest OutcomeDestOf(Outcome outcome);
+// Every outcome a call of `mnemonic` into a Dest of that kind can end in, in
+// the order of the enum: what a coverage counts against.
+std::vector<Outcome> OutcomesOf(const std::string &mnemonic, bool destIsSingle);
 
 } // namespace zekref
 

@@ -18,6 +18,7 @@ packages=(
   chromium                   # make test opens zek-sim's report pages headless
   python3-pil                # ... and reads their screenshots
   neovim                     # make test talks to zek-sim lsp through its client
+  lcov                       # genhtml renders zek-sim test --coverage tracefiles
 )
 
 missing=()

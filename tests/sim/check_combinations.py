@@ -6,7 +6,8 @@
 Runs each program of tests/sim/combinations (passing, a failing value, a
 failing budget, a warning) on each target through every combination of
 --json, --trace, --explain and --report (and --cost on the ARM targets),
-through `zek-sim test` and --compare, and checks that the exit statuses
+through `zek-sim test` and --compare (and with --coverage beside all of
+them, and `zek-sim test --coverage`), and checks that the exit statuses
 agree with the table below; a failing run's page is written all the same.
 Options that cannot combine must be refused with a sentence (exit 2): as
 text, --cost with --trace or --explain.
@@ -77,6 +78,11 @@ def main():
                     jobs.append((program, target, 2 if refused else want,
                                  [args.sim, "--target", target] + options + [path]))
             jobs.append((program, target, want, [args.sim, "test", "--target", target, path]))
+            # --coverage is one more view of the same record: the same status beside every other.
+            jobs.append((program, target, want, [args.sim, "--target", target, "--coverage", "--json", "--trace",
+                                                 "--explain"] + (["--cost"] if target in ARM else []) + [path]))
+            jobs.append((program, target, want, [args.sim, "test", "--target", target, "--coverage",
+                                                 os.path.join(args.out, f"{program}.{target}.info"), path]))
         # Every target compared: the verdict of the counted-free run.
         jobs.append((program, "compare", STATUS[program]["any"], [args.sim, "--compare", path]))
     failures = []

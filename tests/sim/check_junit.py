@@ -35,8 +35,9 @@ def main():
     if (int(closing.group(1)), int(closing.group(2))) != (total - failures - errors, failures + errors):
         problems.append(f"the closing line '{lines[-1]}' disagrees with the report "
                         f"({total} tests, {failures} failures, {errors} errors)")
-    # A bad program's mistakes are indented under its first line.
-    lines = [line for line in lines if not line.startswith(" ")]
+    # A bad program's mistakes are indented under its first line; --coverage
+    # adds its totals before the closing line.
+    lines = [line for line in lines if not line.startswith(" ") and not line.startswith("coverage: ")]
     if len(lines) - 1 != total:
         problems.append(f"{len(lines) - 1} lines for {total} testcases")
     for problem in problems:

@@ -16,6 +16,7 @@
 
 #include "tools/sim/report/html_report.h"
 #include "tools/sim/report/report.h"
+#include "tools/sim/run/coverage.h"
 #include "tools/sim/run/exit_status.h"
 #include "tools/sim/run/record_stream.h"
 #include "tools/sim/run/verdict.h"
@@ -190,15 +191,19 @@ int CompareSession(const SessionOptions &options, const Program &program, const 
             else
                 comparison->Add(text);
         };
+        CoverageView coverage(program);
         std::unique_ptr<RecordSink> shown;
         if (options.json)
-            shown = std::make_unique<JsonView>(into);
+            shown = std::make_unique<JsonView>(into, [&](Json *tail) {
+                if (options.coverage)
+                    (*tail)["coverage"] = CoverageJson(coverage.rungs());
+            });
         else
             shown = std::make_unique<TextView>(into, ProgramLeftWidth(program, options.trace), DataNameWidth(program),
                                                true);
         VerdictSink verdict;
         PageView pageView(page, ScansOf(program));
-        std::vector<RecordSink *> views = {&verdict, shown.get()};
+        std::vector<RecordSink *> views = {&verdict, &coverage, shown.get()};
         if (!options.report.empty() && !pageKept)
             views.push_back(&pageView);
         RecordFanOut fanOut(views);
@@ -213,6 +218,8 @@ int CompareSession(const SessionOptions &options, const Program &program, const 
                               {"message", said.empty() ? "no message" : said.substr(0, said.find('\n'))}});
             continue;
         }
+        if (options.coverage && !options.json)
+            into(CoverageText(coverage.rungs()));
         const Verdict &result = verdict.verdict();
         expectationFailed = expectationFailed || result.ExitStatus() == kExitExpectationFailed;
         if (result.ExitStatus() == kExitRunFailed)
@@ -228,6 +235,8 @@ int CompareSession(const SessionOptions &options, const Program &program, const 
         outcome.err += ExplanationErrors(options.displayName, result.disagreements);
         if (!options.report.empty() && !pageKept) {
             page = pageView.input();
+            page.hasCoverage = options.coverage;
+            page.coverage = coverage.rungs();
             page.verdict = result.Summary();
             page.passed = result.ExitStatus() == kExitDone;
             pageKept = true;

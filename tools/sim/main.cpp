@@ -53,6 +53,7 @@ std::string Usage()
            "  --json         JSON instead of text\n"
            "  --trace        show every rung of every scan\n"
            "  --explain      show the steps behind each value the arithmetic rungs store\n"
+           "  --coverage     show which outcomes of each rung's instruction the run reached\n"
            "  --list         show the module's instruction table\n"
            "  --report FILE  also write the run as a page of charts, FILE.html (whatever the verdict)\n"
            "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
@@ -70,6 +71,7 @@ struct Options {
     bool json = false;
     bool trace = false;
     bool explain = false;
+    bool coverage = false;
     bool list = false;
     std::string report;     // the page's file
     bool record = false;    // internal: write the record for zek-sim (record_io.h)
@@ -281,6 +283,7 @@ int main(int argc, char **argv)
     app.add_flag("--json", options.json);
     app.add_flag("--trace", options.trace);
     app.add_flag("--explain", options.explain);
+    app.add_flag("--coverage", options.coverage);
     app.add_flag("--list", options.list);
     app.add_option("--report", options.report);
     app.add_flag("--record", options.record)->group("");          // zek-sim's own
@@ -302,6 +305,8 @@ int main(int argc, char **argv)
         return UsageError(PageNameProblem(options.report));
     if (!options.report.empty() && options.list)
         return UsageError("--report and --list do not go together");
+    if (options.coverage && options.list)
+        return UsageError("--coverage and --list do not go together");
     options.recordSpan = options.recordSpan && options.record;
     bool optionsEnded = false;
     for (const std::string &extra : app.remaining()) {
@@ -321,6 +326,8 @@ int main(int argc, char **argv)
         options.launch.passOn.push_back("--list");
     if (options.explain)
         options.launch.passOn.push_back("--explain");
+    if (options.coverage)
+        options.launch.passOn.push_back("--coverage");
 
     if (options.list && !options.program.empty())
         return UsageError("--list shows the module's table and takes no program");
@@ -368,6 +375,7 @@ int main(int argc, char **argv)
         ParseProgram(options.displayName, text, HostDataArea(), &program, &problems);
         for (Rung &rung : program.rungs)
             rung.explain = rung.explain || options.explain;
+        program.coverage = options.coverage;
     }
     if (options.record)
         return RunHere(options, program, problems, nullptr);
@@ -376,6 +384,7 @@ int main(int argc, char **argv)
     session.json = options.json;
     session.trace = options.trace;
     session.cost = options.cost;
+    session.coverage = options.coverage;
     session.report = options.report;
     session.program = options.program;
     session.displayName = options.displayName;

@@ -7,6 +7,7 @@
 #include "tools/sim/report/cost_view.h"
 #include "tools/sim/report/html_report.h"
 #include "tools/sim/report/report.h"
+#include "tools/sim/run/coverage.h"
 #include "tools/sim/run/exit_status.h"
 #include "tools/sim/run/verdict.h"
 
@@ -16,12 +17,15 @@ int RunSession(const SessionOptions &options, const Program &program, const Reco
 {
     VerdictSink verdict;
     CostView cost(program);
-    std::vector<RecordSink *> views = {&verdict, &cost};
+    CoverageView coverage(program);
+    std::vector<RecordSink *> views = {&verdict, &cost, &coverage};
     std::unique_ptr<RecordSink> shown;
     if (options.json)
         shown = std::make_unique<JsonView>(StandardOutput(), [&](nlohmann::ordered_json *tail) {
             if (options.cost)
                 (*tail)["cost"] = cost.ToJson();
+            if (options.coverage)
+                (*tail)["coverage"] = CoverageJson(coverage.rungs());
         });
     else if (options.cost)
         shown = std::make_unique<VersionLineView>(StandardOutput()); // the counts in place of the scans
@@ -47,6 +51,8 @@ int RunSession(const SessionOptions &options, const Program &program, const Reco
     const Verdict &result = verdict.verdict();
     if (options.cost && !options.json)
         fputs(cost.Text().c_str(), stdout);
+    if (options.coverage && !options.json)
+        fputs(CoverageText(coverage.rungs()).c_str(), stdout);
     // What follows on standard error comes after the output in a log of both.
     fflush(stdout);
     if (!options.json) {
@@ -63,6 +69,8 @@ int RunSession(const SessionOptions &options, const Program &program, const Reco
         input.passed = result.ExitStatus() == kExitDone;
         if (options.count)
             input.cost = cost.ToJson();
+        input.hasCoverage = options.coverage;
+        input.coverage = coverage.rungs();
         if (!WritePage(options.report, input))
             return kExitRunFailed;
     }

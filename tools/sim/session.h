@@ -21,6 +21,7 @@ struct SessionOptions {
     bool trace = false;
     bool cost = false;        // show the counts (an ARM target)
     bool count = false;       // count: --cost, or `expect cost` on an ARM target
+    bool coverage = false;    // show each rung's outcomes reached (--coverage)
     std::string report;       // the page's file, or ""
     std::string program;      // a path, or "-"
     std::string displayName;  // as messages name it

@@ -144,6 +144,7 @@ struct Program {
     std::vector<Expectation> expectations;
     // Problems of the syntax found after kMostProblemsListed: counted only.
     size_t problemsNotKept = 0;
+    bool coverage = false; // record each call's outcome (--coverage)
 };
 
 // Whether the program checks instruction counts (`expect cost`).

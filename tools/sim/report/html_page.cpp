@@ -32,6 +32,8 @@ const char kStyle[] =
     "font-weight:bold}table.steps td{padding:1px 8px;border-bottom:1px solid #eee}td.v{text-align:right;"
     "font-family:monospace}tr.decides td{font-weight:bold;background:#e8f0fe}"
     ".ok{color:#2e7d32}.bad{color:#c62828}"
+    "table.coverage{border-collapse:collapse;font-size:13px}table.coverage td,table.coverage th{padding:1px 8px;"
+    "border-bottom:1px solid #eee;text-align:left;vertical-align:top}td.full{color:#2e7d32}td.part{color:#c62828}"
     "p.verdict{font-size:16px;font-weight:bold;padding:6px 10px;border-radius:4px}"
     "p.verdict.ok{background:#e8f5e9}p.verdict.bad{background:#ffebee}"
     "@media print{body{margin:0;max-width:none}}";
@@ -328,6 +330,8 @@ std::string HtmlPage(const PageInput &input)
     out += "</table>\n";
     Compared(input.run, &out);
     ProgramText(input, marks, &out);
+    if (input.hasCoverage)
+        out += CoverageTable(input.coverage);
     Trends(input.hasSeries ? input.series : SeriesOf(input.run), &out);
     Steps(input.run, &out);
     Cost(input.cost, ScanBudget(input.run), &out);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/sim/report/html_series.h"
+#include "tools/sim/run/coverage_counts.h"
 
 namespace zeksim {
 
@@ -32,6 +33,8 @@ struct PageInput {
     bool hasSeries = false;      // the series below, else those of `run`'s events
     RunSeries series;
     nlohmann::ordered_json cost; // the --cost JSON output, or null
+    bool hasCoverage = false;        // --coverage: the table below
+    std::vector<RungCoverage> coverage;
     std::vector<Mark> marks;     // besides those the run's JSON carries
 };
 

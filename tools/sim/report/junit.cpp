@@ -34,7 +34,7 @@ std::string Seconds(double seconds)
 }
 
 // What the run said besides its verdict: its warnings, the cost
-// expectations it could not check.
+// expectations it could not check, its coverage (test --coverage).
 std::string SystemOut(const TestOutcome &outcome)
 {
     std::string text;
@@ -43,6 +43,8 @@ std::string SystemOut(const TestOutcome &outcome)
     if (outcome.notChecked > 0)
         text += std::to_string(outcome.notChecked) + (outcome.notChecked == 1 ? " cost expectation" : " cost expectations") +
                 " not checked: instructions are counted on the ARM targets\n";
+    if (outcome.covered)
+        text += CoverageText(outcome.coverage);
     return text.empty() ? "" : "      <system-out>" + XmlText(text) + "</system-out>\n";
 }
 

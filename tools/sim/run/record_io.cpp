@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 namespace zeksim {
@@ -102,6 +104,28 @@ std::vector<Explanation> ExplanationsOf(const Json &list)
     return explanations;
 }
 
+// Each call's outcome by name, so that a record reads back the same
+// whichever build wrote it.
+Json Calls(const std::vector<CallOutcome> &calls)
+{
+    Json list = Json::array();
+    for (const CallOutcome &c : calls)
+        list.push_back({c.rung, c.enable, zekref::OutcomeName(c.outcome)});
+    return list;
+}
+
+std::vector<CallOutcome> CallsOf(const Json &list)
+{
+    std::vector<CallOutcome> calls;
+    for (const Json &c : list) {
+        CallOutcome call{c[0], c[1], zekref::Outcome::kNone};
+        if (!c[2].get<std::string>().empty() && !zekref::OutcomeNamed(c[2], &call.outcome))
+            throw std::runtime_error("unknown outcome " + c[2].get<std::string>());
+        calls.push_back(call);
+    }
+    return calls;
+}
+
 Json Expectation(const ExpectationResult &r)
 {
     return {r.line, r.text, r.scan, r.isCost, r.costRung, r.costLimit, r.costLast,
@@ -156,7 +180,7 @@ Json EventLine(const Event &event)
                      {"status", Status(event.status)},
                      {"traced", event.traced}, {"rungsRun", event.rungsRun}, {"rungs", rungs},
                      {"warnings", Warnings(event.warnings)},
-                     {"explanations", Explanations(event.explanations)}});
+                     {"explanations", Explanations(event.explanations)}, {"calls", Calls(event.calls)}});
         if (event.counted)
             item["costs"] = event.costs; // a counted record handed on
         break;
@@ -201,6 +225,7 @@ Event EventOf(const Json &item)
                                    rung[6].get<std::vector<std::string>>()});
         event.warnings = WarningsOf(item.at("warnings"));
         event.explanations = ExplanationsOf(item.at("explanations"));
+        event.calls = CallsOf(item.at("calls"));
         if (item.contains("costs")) {
             event.counted = true;
             event.costs = item["costs"].get<std::vector<long>>();
@@ -284,7 +309,7 @@ bool RecordReader::Line(const std::string &line)
             sink_->End(WarningsOf(entry["end"].at("warnings")));
             return true;
         }
-    } catch (const Json::exception &exception) {
+    } catch (const std::exception &exception) {
         error_ = std::string("a record line does not read: ") + exception.what();
         return false;
     }

@@ -265,10 +265,12 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
     for (const OperandSpec &spec : rung.operands)
         operands.push_back(MakeOperand(spec));
     const CallSnapshot snapshot = Snapshot(index, enable, operands);
+    const std::vector<uint8_t> dataBefore = CoverageData();
     CostMarkBefore();
     host_.CallHandler(bound_[static_cast<size_t>(index)].row, enable ? 1 : 0,
                       static_cast<int32_t>(operands.size()), operands.data());
     CostMarkAfter();
+    RecordOutcome(index, enable, operands, dataBefore);
     if (!rules.usesMathStatus || host_.StatusBlockLent())
         Reconsider(index, snapshot, warnings);
     if (!enable || !rules.usesMathStatus)
@@ -393,6 +395,7 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
                 }
                 scan.explanations = std::move(explained_);
                 explained_.clear();
+                scan.calls.swap(calls_);
                 scan.changes = Changes(before);
                 memcpy(lastSeen.data(), host_.Data(), lastSeen.size());
                 scan.status = Status();

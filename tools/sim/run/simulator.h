@@ -98,6 +98,14 @@ struct RampInput {
 
 enum class EventKind { Init, Mode, Deinstall, Set, Scan, Expect };
 
+// One call of a rung, with what decided it as the reference's steps find it
+// (kNone: the call did nothing).
+struct CallOutcome {
+    int rung = 0; // 1-based
+    bool enable = false;
+    zekref::Outcome outcome = zekref::Outcome::kNone;
+};
+
 struct Event {
     EventKind kind = EventKind::Init;
     int line = 0;
@@ -117,6 +125,7 @@ struct Event {
     std::vector<RungRecord> rungs;
     std::vector<Warning> warnings;      // Scan: those it showed first
     std::vector<Explanation> explanations; // Scan: the explained rungs' calls
+    std::vector<CallOutcome> calls;     // Scan, with coverage: each call in order
     bool counted = false;               // Scan: the rungs' instruction counts are known
     std::vector<long> costs;            // Scan, counted: rung r+1's count, r < rungsRun
     long costTotal = 0;                 // Scan, counted: their sum
@@ -206,6 +215,11 @@ private:
     };
     CallSnapshot Snapshot(int index, bool enable, const std::vector<Operand> &operands);
     void Reconsider(int index, const CallSnapshot &snapshot, std::vector<Warning> *warnings);
+    // run/coverage_call.cpp, with coverage only: the data as a call finds
+    // it, and the call's outcome by the reference from that data.
+    std::vector<uint8_t> CoverageData() const;
+    void RecordOutcome(int index, bool enable, const std::vector<Operand> &operands,
+                       const std::vector<uint8_t> &before);
     ExpectationResult CheckExpectation(const Step &step);
     bool CheckEqual(const Expectation &expectation, ExpectationResult *result);
     bool CheckRange(const Expectation &expectation, ExpectationResult *result);
@@ -225,6 +239,7 @@ private:
     int scanNumber_ = 0;
     std::vector<std::string> warned_; // "rung|message" already reported
     std::vector<Explanation> explained_; // this scan's, so far
+    std::vector<CallOutcome> calls_;     // this scan's, so far (coverage)
 };
 
 } // namespace zeksim

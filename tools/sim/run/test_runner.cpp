@@ -29,7 +29,7 @@ using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
 const char kTestUsage[] =
-    "usage: zek-sim test [--target T]... [--junit FILE] [-j N] [--dist DIR] PATH...\n"
+    "usage: zek-sim test [--target T]... [--junit FILE] [--coverage FILE] [-j N] [--dist DIR] PATH...\n"
     "  runs every *.sim under each PATH (a program, or a directory searched recursively)\n"
     "  --target T     a target to run on (repeatable): native, arm-eabi4, arm-eabi5, windows;\n"
     "                 default all four\n"
@@ -38,6 +38,8 @@ const char kTestUsage[] =
     "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
     "  --timeout S    stop a program that runs longer than S seconds: an error\n"
     "  --warnings-as-errors  a program that warns fails\n"
+    "  --coverage FILE  write the outcomes each rung reached, summed over every program and\n"
+    "                 target, as an lcov tracefile (genhtml --branch-coverage shows it)\n"
     "Exit status: 0 all passed, 4 an expectation failed (or a warning, with\n"
     "--warnings-as-errors), 1 a run failed, 2 a bad program or command line.\n";
 
@@ -97,6 +99,7 @@ struct RunSettings {
     std::string dist;
     double timeout = 0;
     bool warningsAsErrors = false;
+    bool coverage = false;
 };
 
 std::vector<std::string> WarningsOf(const Json &report)
@@ -126,6 +129,8 @@ TestOutcome RunOne(const std::string &program, const std::string &target, const 
     std::vector<std::string> command = {self.empty() ? "zek-sim" : self, "--target", target, "--json"};
     if (!dist.empty())
         command.insert(command.end(), {"--dist", dist});
+    if (settings.coverage)
+        command.push_back("--coverage");
     command.insert(command.end(), {"--", program});
     const auto start = std::chrono::steady_clock::now();
     const RunResult run = RunCommand(command, -1, {}, {}, settings.timeout);
@@ -156,6 +161,8 @@ TestOutcome RunOne(const std::string &program, const std::string &target, const 
         return outcome;
     }
     outcome.warnings = WarningsOf(report);
+    if (settings.coverage && report.contains("coverage"))
+        outcome.covered = CoverageFromJson(report["coverage"], &outcome.coverage);
     for (const Json &item : report["expectations"]) {
         ExpectationResult result;
         result.line = item.value("line", 0);
@@ -248,12 +255,42 @@ int TestsStatus(const std::vector<TestOutcome> &outcomes)
     return badProgram ? 2 : runFailed ? 1 : expectationFailed ? 4 : 0;
 }
 
+// Sums each program's coverage over its targets into the tracefile, and
+// prints its totals; false when it cannot be written.
+bool WriteCoverage(const std::string &file, const std::vector<TestOutcome> &outcomes)
+{
+    std::vector<ProgramCoverage> programs;
+    for (const TestOutcome &outcome : outcomes) {
+        if (!outcome.covered)
+            continue;
+        // genhtml reads the program from the path the tracefile gives.
+        std::error_code error;
+        const fs::path absolute = fs::absolute(outcome.program, error);
+        const std::string path = error ? outcome.program : absolute.lexically_normal().string();
+        auto same = std::find_if(programs.begin(), programs.end(),
+                                 [&](const ProgramCoverage &p) { return p.path == path; });
+        if (same == programs.end()) {
+            programs.push_back({path, outcome.coverage});
+        } else {
+            AddCoverage(outcome.coverage, &same->rungs);
+        }
+    }
+    const std::string text = LcovTracefile(programs);
+    FILE *out = fopen(file.c_str(), "w");
+    if (out == nullptr || fwrite(text.data(), 1, text.size(), out) != text.size() || fclose(out) != 0) {
+        fprintf(stderr, "zek-sim test: cannot write %s\n", file.c_str());
+        return false;
+    }
+    printf("%s: %s\n", TotalsText(TotalsOf(programs)).c_str(), file.c_str());
+    return true;
+}
+
 } // namespace
 
 int RunTests(int argc, char **argv)
 {
     std::vector<std::string> targets, paths;
-    std::string junit;
+    std::string junit, coverageFile;
     RunSettings settings;
     std::string &dist = settings.dist;
     int jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
@@ -264,11 +301,13 @@ int RunTests(int argc, char **argv)
     app.add_option("--dist", dist)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_option("--timeout", settings.timeout)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_flag("--warnings-as-errors", settings.warningsAsErrors);
+    app.add_option("--coverage", coverageFile)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_option("paths", paths);
     if (const int status = zektools::ParseCommandLine(app, argc, argv, kTestUsage, TestUsageError); status >= 0)
         return status;
     if (paths.empty())
         return TestUsageError("no program or directory to test");
+    settings.coverage = !coverageFile.empty();
     if (!(settings.timeout >= 0 && settings.timeout <= 86400))
         return TestUsageError("--timeout takes 0..86400 seconds (0: none)");
     if (jobs < 1 || jobs > 256)
@@ -333,6 +372,8 @@ int RunTests(int argc, char **argv)
             printf("    %s\n", Printable(outcome.mistakes[k], false).c_str());
         passed += outcome.kind == TestOutcome::Kind::Passed;
     }
+    if (settings.coverage && !WriteCoverage(coverageFile, outcomes))
+        return 1;
     printf("%d passed, %d failed\n", passed, static_cast<int>(outcomes.size()) - passed);
     fflush(stdout);
     if (!junit.empty()) {

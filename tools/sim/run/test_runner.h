@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/sim/run/coverage.h"
 #include "tools/sim/run/simulator.h"
 
 namespace zeksim {
@@ -27,6 +28,8 @@ struct TestOutcome {
     std::vector<std::string> warnings; // "line L: message", in the order they showed
     bool warningsFailed = false;       // Failed for its warnings (--warnings-as-errors)
     double seconds = 0;
+    bool covered = false;              // --coverage: the run gave its coverage
+    std::vector<RungCoverage> coverage;
 };
 
 // The JUnit XML report: one testsuite per target (in `targets` order), one
