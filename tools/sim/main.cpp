@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "tools/sim/report/html_report.h"
 #include "tools/sim/report/report.h"
 #include "tools/sim/run/cost.h"
+#include "tools/sim/run/every.h"
 #include "tools/sim/run/exit_status.h"
 #include "tools/sim/run/launcher.h"
 #include "tools/sim/run/record_io.h"
@@ -53,6 +55,10 @@ std::string Usage()
            "  --explain      show the steps behind each value the arithmetic rungs store\n"
            "  --list         show the module's instruction table\n"
            "  --report FILE  also write the run as a page of charts, FILE.html (whatever the verdict)\n"
+           "  -j N           for every: runs at once (threads, each with its own copy of the module)\n"
+           "  --seed S       for every: which sample of the combinations, when not all are tried (1)\n"
+           "  --samples N    for every: how many combinations a sample tries (1000000)\n"
+           "  --counterexample FILE  for every: write the counterexample found as a program\n"
            "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
            "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
            "  --version      show zek-sim's version\n"
@@ -70,12 +76,25 @@ struct Options {
     bool explain = false;
     bool list = false;
     std::string report;     // the page's file
+    EverySettings every;    // -j, --seed, --samples
+    std::string counterexample; // --counterexample FILE
     bool record = false;    // internal: write the record for zek-sim (record_io.h)
     bool recordSpan = false; // internal: only where the module lies
     std::string program;    // a path, or "-" for standard input
     std::string displayName; // the program as messages name it
     LaunchSettings launch;
 };
+
+// A whole number in 0..most, in decimal.
+bool ParseCount(const std::string &text, uint64_t most, uint64_t *value)
+{
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    const unsigned long long parsed = strtoull(text.c_str(), nullptr, 10);
+    *value = parsed;
+    return errno == 0 && parsed <= most;
+}
 
 int UsageError(const std::string &message)
 {
@@ -226,8 +245,26 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
         sink = writer.get();
     }
     sink->Begin(header);
-    if (!options.recordSpan)
+    if (options.recordSpan)
+        return kExitDone;
+    if (program.every.empty()) {
         simulator.Run(options.trace, sink);
+        return kExitDone;
+    }
+    // The other threads' hosts load copies of their own: a module's state is
+    // its process's.
+    const HostMaker makeHost = [&](std::string *loadError) {
+        auto copy = std::make_unique<zekhost::ModuleHost>(target);
+        if (!copy->Load(module, loadError, zekhost::ModuleHost::Copy::Private))
+            return std::unique_ptr<zekhost::ModuleHost>();
+        if (target.binding == zekhost::Binding::Linux)
+            copy->HandOver();
+        return copy;
+    };
+    if (!RunEvery(program, *host, makeHost, options.every, options.trace, sink, &error)) {
+        fprintf(stderr, "zek-sim: %s\n", error.c_str());
+        return kExitRunFailed;
+    }
     return kExitDone;
 }
 
@@ -274,6 +311,11 @@ int main(int argc, char **argv)
     app.add_flag("--explain", options.explain);
     app.add_flag("--list", options.list);
     app.add_option("--report", options.report);
+    std::string threads, seed, samples;
+    app.add_option("-j", threads);
+    app.add_option("--seed", seed);
+    app.add_option("--samples", samples);
+    app.add_option("--counterexample", options.counterexample);
     app.add_flag("--record", options.record)->group("");          // zek-sim's own
     app.add_flag("--record-span", options.recordSpan)->group(""); // zek-sim's own
     app.add_option("program", options.program);
@@ -282,7 +324,7 @@ int main(int argc, char **argv)
     if (const int status = ParseCommandLine(app, argc, argv, usage.c_str(), UsageError); status >= 0)
         return status;
     // An option with a value is given once; a flag given twice is the same as once.
-    for (const char *name : {"--target", "--module", "--dist"}) {
+    for (const char *name : {"--target", "--module", "--dist", "-j", "--seed", "--samples", "--counterexample"}) {
         if (app.count(name) > 1)
             return UsageError(std::string(name) + " is given more than once");
     }
@@ -312,6 +354,29 @@ int main(int argc, char **argv)
         options.launch.passOn.push_back("--list");
     if (options.explain)
         options.launch.passOn.push_back("--explain");
+    // The check's settings, for this run and a target's simulator alike.
+    const struct {
+        const char *name;
+        const std::string &text;
+        uint64_t most;
+        uint64_t *value;
+    } numbers[] = {{"-j", threads, 256, nullptr}, {"--seed", seed, UINT64_MAX, &options.every.seed},
+                   {"--samples", samples, kMostSamples, &options.every.samples}};
+    for (const auto &number : numbers) {
+        if (app.count(number.name) == 0)
+            continue;
+        uint64_t value = 0;
+        if (!ParseCount(number.text, number.most, &value) || (value == 0 && number.value != &options.every.seed))
+            return UsageError(std::string(number.name) + " needs a whole number " +
+                              (number.value == &options.every.seed ? "0" : "1") + ".." + std::to_string(number.most) +
+                              ", got '" + number.text + "'");
+        if (number.value == nullptr)
+            options.every.threads = static_cast<int>(value);
+        else
+            *number.value = value;
+        options.launch.passOn.push_back(number.name);
+        options.launch.passOn.push_back(number.text);
+    }
 
     if (options.list && !options.program.empty())
         return UsageError("--list shows the module's table and takes no program");
@@ -359,6 +424,8 @@ int main(int argc, char **argv)
         ParseProgram(options.displayName, text, HostDataArea(), &program, &problems);
         for (Rung &rung : program.rungs)
             rung.explain = rung.explain || options.explain;
+        if (options.cost && !program.every.empty() && problems.empty())
+            return UsageError("--cost counts one run, and 'for every' runs the program many times");
     }
     if (options.record)
         return RunHere(options, program, problems, nullptr);
@@ -368,6 +435,7 @@ int main(int argc, char **argv)
     session.trace = options.trace;
     session.cost = options.cost;
     session.report = options.report;
+    session.counterexample = options.counterexample;
     session.program = options.program;
     session.displayName = options.displayName;
     session.programText = programText;

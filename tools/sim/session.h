@@ -22,6 +22,7 @@ struct SessionOptions {
     bool cost = false;        // show the counts (an ARM target)
     bool count = false;       // count: --cost, or `expect cost` on an ARM target
     std::string report;       // the page's file, or ""
+    std::string counterexample; // where a failed check writes its counterexample, or ""
     std::string program;      // a path, or "-"
     std::string displayName;  // as messages name it
     std::string programText;  // for the page
@@ -35,6 +36,10 @@ using RecordSource = std::function<int(RecordSink *sink)>;
 
 // The run through its views; returns the exit status.
 int RunSession(const SessionOptions &options, const Program &program, const RecordSource &source);
+
+// Writes the counterexample of a failed `for every`, if any, to `path`;
+// false with a message printed when it cannot.
+bool WriteCounterexample(const std::string &path, const std::vector<ExpectationResult> &failed);
 
 // `zek-sim --compare`: the program on every target, their records compared.
 int CompareSession(const SessionOptions &options, const Program &program, const std::vector<Problem> &problems);

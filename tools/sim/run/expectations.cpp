@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "tools/flag_letters.h"
+#include "tools/sim/run/record.h"
 
 namespace zeksim {
 
@@ -133,6 +134,55 @@ ExpectationResult Simulator::CheckExpectation(const Step &step)
         break;
     }
     return result;
+}
+
+void Simulator::StartAlways()
+{
+    always_.clear();
+    for (const Step &step : program_.steps) {
+        if (step.kind == StepKind::Expect && program_.expectations[static_cast<size_t>(step.expectation)].always)
+            always_.push_back(Always{&step, false, false, 0, {}});
+    }
+}
+
+// After a scan: each `expect always` reached and not yet broken; the first
+// scan that breaks one is the one it names.
+void Simulator::CheckAlways()
+{
+    for (Always &always : always_) {
+        if (!always.reached || always.failed)
+            continue;
+        if (always.from == 0)
+            always.from = scanNumber_;
+        always.result = CheckExpectation(*always.step);
+        always.failed = !always.result.passed;
+    }
+}
+
+// Each `expect always` as one result: "held after scans 3..40", or the
+// first scan that broke it and the value found.
+void Simulator::EndAlways(RecordSink *sink)
+{
+    for (Always &always : always_) {
+        Event event;
+        event.kind = EventKind::Expect;
+        event.line = always.step->line;
+        event.text = always.step->text;
+        ExpectationResult &result = always.result;
+        result.line = event.line;
+        result.text = event.text;
+        if (always.failed) {
+            result.found += " after scan " + std::to_string(result.scan);
+        } else {
+            result.passed = true;
+            result.scan = scanNumber_;
+            result.note = always.from == 0 ? "no scan after it ran"
+                          : always.from == scanNumber_ ? "held after scan " + std::to_string(always.from)
+                          : "held after scans " + std::to_string(always.from) + ".." + std::to_string(scanNumber_);
+        }
+        event.expectation = result;
+        sink->Take(event);
+    }
 }
 
 // NAME = VALUE: a bit, the math register, the flags word, a single (bit

@@ -308,7 +308,15 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
             host_.SetWord(d.offset + 2u * static_cast<uint32_t>(k), d.initial[static_cast<size_t>(k)]);
     }
     host_.ClearRecords();
-    bool trace = forceTrace;
+    // Each run starts as a new simulator would: the check over every input
+    // runs the program many times, on a module put back as loaded.
+    mode_ = kModeProgram;
+    mathWritten_ = deinstalled_ = false;
+    scanNumber_ = 0;
+    warned_.clear();
+    explained_.clear();
+    StartAlways();
+    bool trace = forceTrace && !lean_;
     std::vector<uint8_t> before(ModuleHost::kDataSize);
     // The data as the last scan left it; zero before the first, so that the
     // first scan's `given` holds the initial values too.
@@ -320,8 +328,19 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
         event.text = step.text;
         switch (step.kind) {
         case StepKind::Trace:
-            trace = forceTrace || step.flag;
+            trace = (forceTrace || step.flag) && !lean_;
             continue;
+        case StepKind::Every:
+            for (const Assignment &value : everyValues_)
+                Apply(value, nullptr);
+            if (lean_)
+                continue;
+            event.kind = EventKind::Expect;
+            event.expectation = everyResult_;
+            event.expectation.line = step.line;
+            event.expectation.text = step.text;
+            event.expectation.scan = scanNumber_;
+            break;
         case StepKind::Init:
             deinstalled_ = false;
             event.kind = EventKind::Init;
@@ -362,8 +381,10 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
                     ApplyRamp(ramp, n, step.number, &scan);
                 for (const Assignment &toggle : step.assignments)
                     Apply(toggle, &scan.toggled);
-                scan.given = Changes(lastSeen);
-                memcpy(before.data(), host_.Data(), before.size());
+                if (!lean_) {
+                    scan.given = Changes(lastSeen);
+                    memcpy(before.data(), host_.Data(), before.size());
+                }
                 for (int r = 0; r < step.rungCount; ++r) {
                     const Rung &rung = program_.rungs[static_cast<size_t>(r)];
                     RungRecord record;
@@ -393,20 +414,29 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
                 }
                 scan.explanations = std::move(explained_);
                 explained_.clear();
-                scan.changes = Changes(before);
-                memcpy(lastSeen.data(), host_.Data(), lastSeen.size());
+                if (!lean_) {
+                    scan.changes = Changes(before);
+                    memcpy(lastSeen.data(), host_.Data(), lastSeen.size());
+                }
                 scan.status = Status();
                 scan.messages = TakeMessages();
                 sink->Take(scan);
+                CheckAlways();
             }
             continue;
         case StepKind::Expect:
+            if (program_.expectations[static_cast<size_t>(step.expectation)].always) {
+                for (Always &always : always_)
+                    always.reached = always.reached || always.step == &step;
+                continue;
+            }
             event.kind = EventKind::Expect;
             event.expectation = CheckExpectation(step);
             break;
         }
         sink->Take(event);
     }
+    EndAlways(sink);
     sink->End(NeverRun());
 }
 
