@@ -315,8 +315,12 @@ EveryPlan PlanEvery(const Program &program, const EverySettings &settings)
             }
         }
     }
+    // Never more scans than the budget, boundaries included: a long program
+    // tries fewer combinations rather than run for hours.
     const uint64_t affordable = std::max<uint64_t>(kMostCheckedScans / scans, 1);
-    plan.count = std::max<uint64_t>(std::min(settings.samples, affordable), plan.boundaries.size());
+    plan.count = std::min<uint64_t>(std::max<uint64_t>(settings.samples, plan.boundaries.size()), affordable);
+    if (plan.boundaries.size() > plan.count)
+        plan.boundaries.resize(plan.count);
     return plan;
 }
 
@@ -361,14 +365,15 @@ bool RunEvery(const Program &program, zekhost::ModuleHost &host, const HostMaker
         result.note += "; shown: " + ValuesText(plan, found.values);
     } else {
         const std::string tried = plan.exhaustive ? "all " + CountText(plan.total) + " " + what
-                                                  : CountText(static_cast<double>(plan.count)) + " tried of " +
-                                                        CountText(plan.total) + " " + what + seed;
+                                                  : CountText(static_cast<double>(plan.count)) + " " +
+                                                        what.substr(0, what.find(' ')) + " tried of " +
+                                                        CountText(plan.total) + ", seed " + std::to_string(plan.seed);
         result.passed = false;
         result.expected = "every expectation to hold";
         result.found = ValuesText(plan, found.values) + " fails (" +
                        (found.failing == 1 ? "the only one of " + tried
                                            : CountText(static_cast<double>(found.failing)) + " of " + tried +
-                                                 " fail; shown: the one nearest to zero") + ")";
+                                                 "; shown: the one nearest to zero") + ")";
         result.counterexample = CounterexampleText(program, plan, found.values, found.lines);
     }
     std::vector<Assignment> assignments;

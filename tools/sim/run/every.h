@@ -28,7 +28,7 @@ struct EverySettings {
 
 // Combinations tried exhaustively up to this many (and this many scans in all).
 constexpr uint64_t kMostExhaustive = uint64_t{1} << 24;
-constexpr uint64_t kMostCheckedScans = uint64_t{1} << 26;
+constexpr uint64_t kMostCheckedScans = uint64_t{1} << 24;
 // The most --samples.
 constexpr uint64_t kMostSamples = uint64_t{1} << 32;
 
