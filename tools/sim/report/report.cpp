@@ -165,7 +165,7 @@ std::string Indented(const std::string &text, const std::string &indent)
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        out += indent + text.substr(start, end - start) + "\n";
+        out += (end > start ? indent : "") + text.substr(start, end - start) + "\n";
         start = end + 1;
     }
     return out;
