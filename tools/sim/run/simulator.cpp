@@ -317,10 +317,11 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
     explained_.clear();
     StartAlways();
     bool trace = forceTrace && !lean_;
-    std::vector<uint8_t> before(ModuleHost::kDataSize);
-    // The data as the last scan left it; zero before the first, so that the
-    // first scan's `given` holds the initial values too.
-    std::vector<uint8_t> lastSeen(ModuleHost::kDataSize, 0);
+    // The data before the scan, and as the last scan left it: zero before
+    // the first, so that the first scan's `given` holds the initial values
+    // too.  A lean run shows no changes and keeps neither.
+    std::vector<uint8_t> before(lean_ ? 0 : ModuleHost::kDataSize);
+    std::vector<uint8_t> lastSeen(lean_ ? 0 : ModuleHost::kDataSize, 0);
 
     for (const Step &step : program_.steps) {
         Event event;
