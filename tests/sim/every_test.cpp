@@ -433,6 +433,10 @@ TEST_F(EveryCommandLine, AHugeCheckIsBoundedAndCostIsRefused)
     const RunResult run = Sim("word a\nfor every a in 0..1\nexpect a = 0\n", {"--cost", "--target", "arm-eabi4"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "zek-sim: --cost counts one run, and 'for every' runs the program many times" USAGE_HINT);
+    const RunResult none = Sim("word a\nexpect a = 0\n", {"--counterexample", "{C}"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "zek-sim: --counterexample writes what 'for every' finds, and the program has no 'for every'"
+                        USAGE_HINT);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,17 +83,6 @@ struct Options {
     std::string displayName; // the program as messages name it
     LaunchSettings launch;
 };
-
-// A whole number in 0..most, in decimal.
-bool ParseCount(const std::string &text, uint64_t most, uint64_t *value)
-{
-    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    errno = 0;
-    const unsigned long long parsed = strtoull(text.c_str(), nullptr, 10);
-    *value = parsed;
-    return errno == 0 && parsed <= most;
-}
 
 int UsageError(const std::string &message)
 {
@@ -355,28 +343,9 @@ int main(int argc, char **argv)
     if (options.explain)
         options.launch.passOn.push_back("--explain");
     // The check's settings, for this run and a target's simulator alike.
-    const struct {
-        const char *name;
-        const std::string &text;
-        uint64_t most;
-        uint64_t *value;
-    } numbers[] = {{"-j", threads, 256, nullptr}, {"--seed", seed, UINT64_MAX, &options.every.seed},
-                   {"--samples", samples, kMostSamples, &options.every.samples}};
-    for (const auto &number : numbers) {
-        if (app.count(number.name) == 0)
-            continue;
-        uint64_t value = 0;
-        if (!ParseCount(number.text, number.most, &value) || (value == 0 && number.value != &options.every.seed))
-            return UsageError(std::string(number.name) + " needs a whole number " +
-                              (number.value == &options.every.seed ? "0" : "1") + ".." + std::to_string(number.most) +
-                              ", got '" + number.text + "'");
-        if (number.value == nullptr)
-            options.every.threads = static_cast<int>(value);
-        else
-            *number.value = value;
-        options.launch.passOn.push_back(number.name);
-        options.launch.passOn.push_back(number.text);
-    }
+    std::string settingsProblem;
+    if (!ReadEverySettings(threads, seed, samples, &options.every, &options.launch.passOn, &settingsProblem))
+        return UsageError(settingsProblem);
 
     if (options.list && !options.program.empty())
         return UsageError("--list shows the module's table and takes no program");
@@ -426,6 +395,8 @@ int main(int argc, char **argv)
             rung.explain = rung.explain || options.explain;
         if (options.cost && !program.every.empty() && problems.empty())
             return UsageError("--cost counts one run, and 'for every' runs the program many times");
+        if (!options.counterexample.empty() && program.every.empty() && problems.empty())
+            return UsageError("--counterexample writes what 'for every' finds, and the program has no 'for every'");
     }
     if (options.record)
         return RunHere(options, program, problems, nullptr);

@@ -32,6 +32,13 @@ constexpr uint64_t kMostCheckedScans = uint64_t{1} << 24;
 // The most --samples.
 constexpr uint64_t kMostSamples = uint64_t{1} << 32;
 
+// -j, --seed and --samples as the command line gives them ("" when not
+// given) into `settings`, each given one also onto `passOn` for a target's
+// simulator; false with `problem` when one is not a whole number in its
+// range (every_options.cpp).
+bool ReadEverySettings(const std::string &threads, const std::string &seed, const std::string &samples,
+                       EverySettings *settings, std::vector<std::string> *passOn, std::string *problem);
+
 // A host with its own copy of the module, ready as the first one was
 // (services handed over); null with `error` filled when it cannot load.
 using HostMaker = std::function<std::unique_ptr<zekhost::ModuleHost>(std::string *error)>;
