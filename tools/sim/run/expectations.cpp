@@ -185,6 +185,8 @@ void Simulator::EndAlways(RecordSink *sink)
     }
 }
 
+// A lean run (the check over every input) needs the verdict alone, not the
+// values written out.
 // NAME = VALUE: a bit, the math register, the flags word, a single (bit
 // for bit; nan for any NaN), a word, or a file's or control's first words.
 bool Simulator::CheckEqual(const Expectation &expectation, ExpectationResult *result)
@@ -200,15 +202,19 @@ bool Simulator::CheckEqual(const Expectation &expectation, ExpectationResult *re
     if (target.status == StatusItem::MathRegister) {
         const uint32_t found = static_cast<uint32_t>(host_.MathRegister());
         const uint32_t expected = static_cast<uint32_t>(static_cast<uint64_t>(values[0].integer));
-        result->expected = MathNotation(expected);
-        result->found = MathNotation(found);
+        if (!lean_) {
+            result->expected = MathNotation(expected);
+            result->found = MathNotation(found);
+        }
         return found == expected;
     }
     if (target.status == StatusItem::Flags) {
         const uint16_t found = host_.StatusWord(kStatusFlagsWord);
         const uint16_t expected = static_cast<uint16_t>(values[0].integer);
-        result->expected = WordNotation(expected);
-        result->found = WordNotation(found);
+        if (!lean_) {
+            result->expected = WordNotation(expected);
+            result->found = WordNotation(found);
+        }
         return found == expected;
     }
     const Declaration &d = program_.data[static_cast<size_t>(target.decl)];
@@ -217,8 +223,10 @@ bool Simulator::CheckEqual(const Expectation &expectation, ExpectationResult *re
         const uint32_t found = host_.Bits32(offset);
         const float foundValue = host_.Single(offset);
         const float expected = values[0].single;
-        result->expected = isnan(expected) ? "nan" : SingleNotation(BitsOf(expected));
-        result->found = SingleNotation(found);
+        if (!lean_) {
+            result->expected = isnan(expected) ? "nan" : SingleNotation(BitsOf(expected));
+            result->found = SingleNotation(found);
+        }
         return isnan(expected) ? isnan(foundValue) : found == BitsOf(expected);
     }
     std::vector<std::string> expected, found;
@@ -226,8 +234,10 @@ bool Simulator::CheckEqual(const Expectation &expectation, ExpectationResult *re
     for (size_t k = 0; k < values.size(); ++k) {
         const uint16_t word = host_.Word(offset + 2u * static_cast<uint32_t>(k));
         const uint16_t want = static_cast<uint16_t>(static_cast<uint64_t>(values[k].integer));
-        expected.push_back(WordNotation(want));
-        found.push_back(WordNotation(word));
+        if (!lean_) {
+            expected.push_back(WordNotation(want));
+            found.push_back(WordNotation(word));
+        }
         same = same && word == want;
     }
     result->expected = Listed(expected);
@@ -243,18 +253,21 @@ bool Simulator::CheckRange(const Expectation &expectation, ExpectationResult *re
     result->expected = low.text + ".." + high.text;
     if (target.status == StatusItem::MathRegister) {
         const int32_t found = host_.MathRegister();
-        result->found = MathNotation(static_cast<uint32_t>(found));
+        if (!lean_)
+            result->found = MathNotation(static_cast<uint32_t>(found));
         return found >= low.integer && found <= high.integer;
     }
     const Declaration &d = program_.data[static_cast<size_t>(target.decl)];
     const uint32_t offset = WordOffset(target);
     if (d.kind == DataKind::Single && target.element < 0) {
         const float found = host_.Single(offset);
-        result->found = SingleNotation(host_.Bits32(offset));
+        if (!lean_)
+            result->found = SingleNotation(host_.Bits32(offset));
         return found >= low.single && found <= high.single; // false for a NaN
     }
     const uint16_t word = host_.Word(offset);
-    result->found = WordNotation(word);
+    if (!lean_)
+        result->found = WordNotation(word);
     const int64_t found = expectation.rangeUnsigned ? word : static_cast<int16_t>(word);
     return found >= low.integer && found <= high.integer;
 }

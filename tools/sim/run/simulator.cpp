@@ -254,7 +254,9 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
 {
     const Rung &rung = program_.rungs[static_cast<size_t>(index)];
     const InstructionRules &rules = *bound_[static_cast<size_t>(index)].rules;
-    if (enable) {
+    // A lean run warns of nothing and checks no call against the reference:
+    // the check reads its expectations alone, and the run shown does both.
+    if (enable && !lean_) {
         for (const std::string &overrun : Overruns(rung, rules))
             Warn(index, "file-overrun", overrun, warnings);
     }
@@ -264,12 +266,12 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
     std::vector<Operand> operands;
     for (const OperandSpec &spec : rung.operands)
         operands.push_back(MakeOperand(spec));
-    const CallSnapshot snapshot = Snapshot(index, enable, operands);
+    const CallSnapshot snapshot = lean_ ? CallSnapshot{} : Snapshot(index, enable, operands);
     CostMarkBefore();
     host_.CallHandler(bound_[static_cast<size_t>(index)].row, enable ? 1 : 0,
                       static_cast<int32_t>(operands.size()), operands.data());
     CostMarkAfter();
-    if (!rules.usesMathStatus || host_.StatusBlockLent())
+    if (!lean_ && (!rules.usesMathStatus || host_.StatusBlockLent()))
         Reconsider(index, snapshot, warnings);
     if (!enable || !rules.usesMathStatus)
         return;
