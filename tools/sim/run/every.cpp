@@ -328,7 +328,11 @@ bool RunEvery(const Program &program, zekhost::ModuleHost &host, const HostMaker
               const EverySettings &settings, bool trace, RecordSink *sink, std::string *error)
 {
     const EveryPlan plan = PlanEvery(program, settings);
-    const uint64_t threads = std::max<uint64_t>(1, std::min<uint64_t>(static_cast<uint64_t>(settings.threads), plan.count));
+    // The Windows target's host (an i386 PE loader under qemu-i386) does not
+    // come back from a second thread running a module copy: it runs the
+    // check on one thread, whatever -j says.
+    const uint64_t asked = host.target().binding == zekhost::Binding::Windows ? 1 : static_cast<uint64_t>(settings.threads);
+    const uint64_t threads = std::max<uint64_t>(1, std::min<uint64_t>(asked, plan.count));
     std::vector<std::unique_ptr<zekhost::ModuleHost>> hosts;
     for (uint64_t t = 1; t < threads; ++t) {
         hosts.push_back(makeHost(error));
