@@ -9,6 +9,8 @@ Checks
     "$ zek-sim ..." command and its output, when its target is among those
     checked;
   - that the JSON output of every example is valid JSON;
+  - an example meant to fail (examples/NAME.status holds its exit status)
+    gives that status, on every target;
   - that the ```sim blocks of docs/simulator.md that begin with
     "# examples/NAME.sim" are that file, word for word.
 
@@ -137,6 +139,15 @@ def without_header(out):
     return COST_RESULT.sub(r"\1", out[len(HEADER):]) if out.startswith(HEADER) else None
 
 
+def expected_status(program):
+    """0, or what examples/NAME.status holds for an example meant to fail."""
+    path = os.path.join(ROOT, program)[:-4] + ".status"
+    if not program.endswith(".sim") or not os.path.exists(path):
+        return 0
+    with open(path) as f:
+        return int(f.read())
+
+
 def diff(expected, actual, label):
     return "".join(difflib.unified_diff(expected.splitlines(True), actual.splitlines(True),
                                         "expected", label))
@@ -158,13 +169,14 @@ def check_console_blocks(args, doc_name, failures, passed, failed):
         name = f"docs/{doc_name} command at line {line}"
         extra = MODULE if target == "native" else []
         result = subprocess.run([args.sim, *extra, *words], capture_output=True, text=True, cwd=ROOT)
-        if args.update and result.returncode == 0:
+        status = expected_status(words[-1])
+        if args.update and result.returncode == status:
             updated = updated.replace(block.group(0),
                                       f"```console\n$ zek-sim {block.group(1)}\n{result.stdout}```", 1)
             continue
-        if result.returncode != 0:
+        if result.returncode != status:
             failed += 1
-            failures.append(f"{name}: exit status {result.returncode}\n{result.stderr}")
+            failures.append(f"{name}: exit status {result.returncode}, expected {status}\n{result.stderr}")
         elif without_header(result.stdout) is None:
             failed += 1
             failures.append(f"{name}: the first line is not {HEADER.strip()!r}")
@@ -198,9 +210,9 @@ def main():
         nonlocal passed, failed
         status, out, err = run(args.sim, target, path)
         body = without_header(out)
-        if status != 0:
+        if status != expected_status(name):
             failed += 1
-            failures.append(f"{name} on {target}: exit status {status}\n{err}")
+            failures.append(f"{name} on {target}: exit status {status}, expected {expected_status(name)}\n{err}")
         elif body is None:
             failed += 1
             failures.append(f"{name} on {target}: the first line is not {HEADER.strip()!r}: {out[:80]!r}")
@@ -220,7 +232,7 @@ def main():
         expected_path = program[:-4] + ".expected"
         if args.update:
             status, out, err = run(args.sim, args.target[0], program)
-            if status != 0 or without_header(out) is None:
+            if status != expected_status("examples/" + entry) or without_header(out) is None:
                 sys.exit(f"{entry}: exit status {status}\n{err}")
             with open(expected_path, "w") as f:
                 f.write(out[len(HEADER):])

@@ -275,7 +275,10 @@ def main():
         made = subprocess.run([args.sim, *module, "--report", page, program], capture_output=True, text=True)
         took = time.monotonic() - started
         run = subprocess.run([args.sim, *module, "--json", program], capture_output=True, text=True)
-        if made.returncode != 0 or run.returncode != 0:
+        # An example meant to fail has its exit status in NAME.status.
+        status_path = os.path.join(ROOT, "examples", name + ".status")
+        status = int(open(status_path).read()) if os.path.exists(status_path) else 0
+        if made.returncode != status or run.returncode != status:
             failures.append(f"{name}: zek-sim failed: {made.stderr}{run.stderr}")
             continue
         with tempfile.TemporaryDirectory() as profile:
@@ -304,8 +307,10 @@ def main():
             problems.append("the page gives no date and time of the run")
         if scans > 1 and "Trends over the scans" not in dom.stdout:
             problems.append("a run of several scans has no trends")
-        if 'id="verdict" class="verdict ok">passed<' not in dom.stdout:
+        if status == 0 and 'id="verdict" class="verdict ok">passed<' not in dom.stdout:
             problems.append("no verdict 'passed' at the top of the page")
+        if status != 0 and 'id="verdict" class="verdict bad">' not in dom.stdout:
+            problems.append("no failed verdict at the top of the page of an example meant to fail")
         if not os.path.exists(shot):
             problems.append(f"no screenshot: {picture.stderr[-300:]}")
         else:

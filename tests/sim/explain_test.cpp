@@ -117,9 +117,9 @@ TEST_F(Explained, TheStatementExplainsTheNextRungOnly)
 
 // Every explained call of a run agrees with the module, and its remarks hold
 // for its values; returns their number.
-size_t AgreedCalls(const RunResult &run)
+size_t AgreedCalls(const RunResult &run, int status = 0)
 {
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, status) << run.err;
     const Json report = Json::parse(run.out, nullptr, false);
     size_t calls = 0;
     for (const Json &event : report["events"]) {
@@ -142,7 +142,11 @@ TEST_F(Explained, AgreesWithTheModuleOnEveryExample)
             continue;
         std::ifstream in(entry.path());
         const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        calls += AgreedCalls(Sim(program, {"--explain", "--json"}));
+        // An example meant to fail has its exit status beside it.
+        std::ifstream statusFile(entry.path().parent_path() / (entry.path().stem().string() + ".status"));
+        int status = 0;
+        statusFile >> status;
+        calls += AgreedCalls(Sim(program, {"--explain", "--json"}), status);
     }
     EXPECT_GT(calls, 20u);
 }

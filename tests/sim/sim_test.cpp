@@ -157,7 +157,7 @@ TEST(Syntax, ReportsEveryBadLineInOrder)
     EXPECT_EQ(problems[2].line, 4);
     EXPECT_EQ(FormatProblem("x.sim", problems[1]),
               "x.sim:3:1: error: expected a statement (word, single, file, control, init, mode, "
-              "deinstall, rung, set, toggle, scan, trace, explain or expect), got 'bogus'");
+              "deinstall, rung, set, toggle, scan, trace, explain, expect or for), got 'bogus'");
 }
 
 TEST(Syntax, TheDocumentationListsTheReservedWords)
@@ -792,7 +792,7 @@ TEST_F(CommandLine, WarnsAndRefusesAsTheRulesSay)
          "{P}:1:6: error: expected a name (letters, digits and _, starting with a letter), got 'a\xE2\x82\xAC'\n"},
         {"word\xC2\xA0" "a\n", 2,
          "{P}:1:1: error: expected a statement (word, single, file, control, init, mode, deinstall, rung, set, "
-         "toggle, scan, trace, explain or expect), got 'word<U+00A0>a'\n"},
+         "toggle, scan, trace, explain, expect or for), got 'word<U+00A0>a'\n"},
         {"\xFF\xFEw", 2,
          "{P}:1: error: the program is UTF-16 text (what Notepad calls \"Unicode\"), which zek-sim does not read: "
          "save it as UTF-8 (in Notepad: File, Save As, Encoding UTF-8)\n"},

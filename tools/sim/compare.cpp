@@ -233,6 +233,8 @@ int CompareSession(const SessionOptions &options, const Program &program, const 
                 outcome.err += FormatFailure(options.displayName, failure) + "\n";
         }
         outcome.err += ExplanationErrors(options.displayName, result.disagreements);
+        if (first && !options.counterexample.empty() && !WriteCounterexample(options.counterexample, result.failed))
+            return kExitRunFailed;
         if (!options.report.empty() && !pageKept) {
             page = pageView.input();
             page.hasCoverage = options.coverage;

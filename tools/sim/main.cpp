@@ -26,6 +26,7 @@
 #include "tools/sim/report/html_report.h"
 #include "tools/sim/report/report.h"
 #include "tools/sim/run/cost.h"
+#include "tools/sim/run/every.h"
 #include "tools/sim/run/exit_status.h"
 #include "tools/sim/run/launcher.h"
 #include "tools/sim/run/record_io.h"
@@ -56,6 +57,10 @@ std::string Usage()
            "  --coverage     show which outcomes of each rung's instruction the run reached\n"
            "  --list         show the module's instruction table\n"
            "  --report FILE  also write the run as a page of charts, FILE.html (whatever the verdict)\n"
+           "  -j N           for every: runs at once (threads, each with its own copy of the module)\n"
+           "  --seed S       for every: which sample of the combinations, when not all are tried (1)\n"
+           "  --samples N    for every: how many combinations a sample tries (1000000)\n"
+           "  --counterexample FILE  for every: write the counterexample found as a program\n"
            "  --module PATH  the deliverable to load (default: the target's file in dist/)\n"
            "  --dist DIR     where the deliverables and simulators lie (default: found from zek-sim)\n"
            "  --version      show zek-sim's version\n"
@@ -74,6 +79,8 @@ struct Options {
     bool coverage = false;
     bool list = false;
     std::string report;     // the page's file
+    EverySettings every;    // -j, --seed, --samples
+    std::string counterexample; // --counterexample FILE
     bool record = false;    // internal: write the record for zek-sim (record_io.h)
     bool recordSpan = false; // internal: only where the module lies
     std::string program;    // a path, or "-" for standard input
@@ -230,8 +237,26 @@ int RunHere(const Options &options, const Program &program, std::vector<Problem>
         sink = writer.get();
     }
     sink->Begin(header);
-    if (!options.recordSpan)
+    if (options.recordSpan)
+        return kExitDone;
+    if (program.every.empty()) {
         simulator.Run(options.trace, sink);
+        return kExitDone;
+    }
+    // The other threads' hosts load copies of their own: a module's state is
+    // its process's.
+    const HostMaker makeHost = [&](std::string *loadError) {
+        auto copy = std::make_unique<zekhost::ModuleHost>(target);
+        if (!copy->Load(module, loadError, zekhost::ModuleHost::Copy::Private))
+            return std::unique_ptr<zekhost::ModuleHost>();
+        if (target.binding == zekhost::Binding::Linux)
+            copy->HandOver();
+        return copy;
+    };
+    if (!RunEvery(program, *host, makeHost, options.every, options.trace, sink, &error)) {
+        fprintf(stderr, "zek-sim: %s\n", error.c_str());
+        return kExitRunFailed;
+    }
     return kExitDone;
 }
 
@@ -286,6 +311,11 @@ int main(int argc, char **argv)
     app.add_flag("--coverage", options.coverage);
     app.add_flag("--list", options.list);
     app.add_option("--report", options.report);
+    std::string threads, seed, samples;
+    app.add_option("-j", threads);
+    app.add_option("--seed", seed);
+    app.add_option("--samples", samples);
+    app.add_option("--counterexample", options.counterexample);
     app.add_flag("--record", options.record)->group("");          // zek-sim's own
     app.add_flag("--record-span", options.recordSpan)->group(""); // zek-sim's own
     app.add_option("program", options.program);
@@ -294,7 +324,7 @@ int main(int argc, char **argv)
     if (const int status = ParseCommandLine(app, argc, argv, usage.c_str(), UsageError); status >= 0)
         return status;
     // An option with a value is given once; a flag given twice is the same as once.
-    for (const char *name : {"--target", "--module", "--dist"}) {
+    for (const char *name : {"--target", "--module", "--dist", "-j", "--seed", "--samples", "--counterexample"}) {
         if (app.count(name) > 1)
             return UsageError(std::string(name) + " is given more than once");
     }
@@ -328,6 +358,10 @@ int main(int argc, char **argv)
         options.launch.passOn.push_back("--explain");
     if (options.coverage)
         options.launch.passOn.push_back("--coverage");
+    // The check's settings, for this run and a target's simulator alike.
+    std::string settingsProblem;
+    if (!ReadEverySettings(threads, seed, samples, &options.every, &options.launch.passOn, &settingsProblem))
+        return UsageError(settingsProblem);
 
     if (options.list && !options.program.empty())
         return UsageError("--list shows the module's table and takes no program");
@@ -376,6 +410,10 @@ int main(int argc, char **argv)
         for (Rung &rung : program.rungs)
             rung.explain = rung.explain || options.explain;
         program.coverage = options.coverage;
+        if (options.cost && !program.every.empty() && problems.empty())
+            return UsageError("--cost counts one run, and 'for every' runs the program many times");
+        if (!options.counterexample.empty() && program.every.empty() && problems.empty())
+            return UsageError("--counterexample writes what 'for every' finds, and the program has no 'for every'");
     }
     if (options.record)
         return RunHere(options, program, problems, nullptr);
@@ -386,6 +424,7 @@ int main(int argc, char **argv)
     session.cost = options.cost;
     session.coverage = options.coverage;
     session.report = options.report;
+    session.counterexample = options.counterexample;
     session.program = options.program;
     session.displayName = options.displayName;
     session.programText = programText;

@@ -1,6 +1,8 @@
 #include "tools/sim/session.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <memory>
 
@@ -12,6 +14,24 @@
 #include "tools/sim/run/verdict.h"
 
 namespace zeksim {
+
+bool WriteCounterexample(const std::string &path, const std::vector<ExpectationResult> &failed)
+{
+    for (const ExpectationResult &failure : failed) {
+        if (failure.counterexample.empty())
+            continue;
+        FILE *file = fopen(path.c_str(), "w");
+        const bool written = file != nullptr &&
+                             fwrite(failure.counterexample.data(), 1, failure.counterexample.size(), file) ==
+                                 failure.counterexample.size();
+        if (file == nullptr || fclose(file) != 0 || !written) {
+            fprintf(stderr, "zek-sim: cannot write the counterexample %s: %s\n", path.c_str(), strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
 
 int RunSession(const SessionOptions &options, const Program &program, const RecordSource &source)
 {
@@ -63,6 +83,8 @@ int RunSession(const SessionOptions &options, const Program &program, const Reco
     }
     // A model that disagrees with the module is a fault of the tool or the module.
     fputs(ExplanationErrors(options.displayName, result.disagreements).c_str(), stderr);
+    if (!options.counterexample.empty() && !WriteCounterexample(options.counterexample, result.failed))
+        return kExitRunFailed;
     if (page) {
         PageInput &input = page->input();
         input.verdict = result.Summary();

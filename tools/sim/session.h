@@ -23,6 +23,7 @@ struct SessionOptions {
     bool count = false;       // count: --cost, or `expect cost` on an ARM target
     bool coverage = false;    // show each rung's outcomes reached (--coverage)
     std::string report;       // the page's file, or ""
+    std::string counterexample; // where a failed check writes its counterexample, or ""
     std::string program;      // a path, or "-"
     std::string displayName;  // as messages name it
     std::string programText;  // for the page
@@ -36,6 +37,10 @@ using RecordSource = std::function<int(RecordSink *sink)>;
 
 // The run through its views; returns the exit status.
 int RunSession(const SessionOptions &options, const Program &program, const RecordSource &source);
+
+// Writes the counterexample of a failed `for every`, if any, to `path`;
+// false with a message printed when it cannot.
+bool WriteCounterexample(const std::string &path, const std::vector<ExpectationResult> &failed);
 
 // `zek-sim --compare`: the program on every target, their records compared.
 int CompareSession(const SessionOptions &options, const Program &program, const std::vector<Problem> &problems);

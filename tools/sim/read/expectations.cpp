@@ -2,6 +2,7 @@
 //   expect NAME = VALUE            expect FILE = VALUE ...
 //   expect NAME in LOW..HIGH       expect flags = -V-S
 //   expect cost [last] <= N        expect cost [last] rung R <= N
+//   expect always NAME = VALUE / in LOW..HIGH / flags = -V-S
 //   scan N ramp NAME FROM..TO
 #include "tools/sim/read/parser.h"
 
@@ -83,7 +84,21 @@ void Parser::ExpectLine()
         Fail(Column(), "expected what to check after 'expect', such as 'expect speed = 10'");
         return;
     }
-    const Token targetToken = tokens_[pos_++];
+    Token targetToken = tokens_[pos_++];
+    // expect always ...: after every scan from here to the end.
+    if (targetToken.text == "always") {
+        if (AtEnd()) {
+            Fail(Column(), "expected what must hold after every scan, such as 'expect always level in 0..100'");
+            return;
+        }
+        expectation.always = true;
+        targetToken = tokens_[pos_++];
+        if (targetToken.text == "cost" && Find("cost") < 0) {
+            Fail(targetToken.column, "a budget already bounds every scan before it: write 'expect cost <= N' "
+                                     "after the last scan, without 'always'");
+            return;
+        }
+    }
     bool ok;
     // `cost` names the instruction count unless the program declared it.
     if (targetToken.text == "cost" && Find("cost") < 0) {

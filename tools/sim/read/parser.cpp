@@ -53,16 +53,19 @@ void Parser::ParseLine(int line, const std::string &text)
         Explain();
     else if (keyword == "expect")
         ExpectLine();
+    else if (keyword == "for")
+        EveryLine();
     else
         Fail(tokens_[0].column,
              "expected a statement (word, single, file, control, init, mode, deinstall, "
-             "rung, set, toggle, scan, trace, explain or expect), got '" + keyword + "'");
+             "rung, set, toggle, scan, trace, explain, expect or for), got '" + keyword + "'");
 }
 
 void Parser::Finish()
 {
     if (explainLine_ != 0)
         problems_->push_back({explainLine_, 1, "'explain' is not followed by a rung"});
+    FinishEvery();
     LayOutData(area_, &program_->data, problems_);
 }
 
@@ -208,6 +211,7 @@ bool ParseProgram(const std::string &path, const std::string &text, const DataAr
         return false;
     }
     int line = 0;
+    program->source.clear();
     // Editors on Windows may begin a UTF-8 file with a byte-order mark.  A
     // line ends with LF, CR LF or CR alone.
     size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -217,8 +221,10 @@ bool ParseProgram(const std::string &path, const std::string &text, const DataAr
             end = text.size();
         const std::string content = text.substr(start, end - start);
         ++line;
-        if (start < text.size() || !content.empty())
+        if (start < text.size() || !content.empty()) {
+            program->source.push_back(content);
             parser.ParseLine(line, content);
+        }
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     parser.Finish();

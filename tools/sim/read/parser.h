@@ -78,7 +78,12 @@ private:
     bool ExpectFlags(const Token &token, Expectation *expectation);
     bool ExpectCost(Expectation *expectation);
     bool SplitRange(const Token &token, Token *low, Token *high);
+    void EveryLine(); // every.cpp
+    bool EveryInputLine(EveryInput *input);
+    bool EveryBound(const Token &bound, EveryInput *input, int64_t *value);
+    void FinishEvery();
     int scansSoFar_ = 0; // scans the steps read so far run
+    int everyLine_ = 0;  // the line of the `for every`, or 0
 
     DataArea area_;
     Program *program_;

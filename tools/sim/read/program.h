@@ -120,9 +120,25 @@ struct Expectation {
     int64_t costLimit = 0;       // Cost: at most this many instructions
     bool costLast = false;       // Cost: in the last scan alone, not in every scan so far
     int scan = 0;                // the scans run before it (Cost: the one it checks)
+    bool always = false;         // `expect always`: after every scan from here to the end
 };
 
-enum class StepKind { Init, Mode, Deinstall, Set, Scan, Trace, Expect };
+// One input of `for every NAME in LOW..HIGH`: a word (signed, or unsigned
+// when a bound is written in hex or above 32767), a bit, or a single, whose
+// values are numbered in order: a single by SingleOrdinal.
+struct EveryInput {
+    DataRef target;
+    enum class Kind { Word, Bit, Single } kind = Kind::Word;
+    int64_t low = 0, high = 0; // the values (a single's ordinals), low <= high
+    std::string text;          // NAME in LOW..HIGH, as written
+};
+
+// Singles in numeric order, -0.0 just below 0.0: -inf .. -0.0 are -2139095041
+// .. -1, 0.0 .. inf are 0 .. 2139095040.  A NaN has none.
+int64_t SingleOrdinal(float value);
+float SingleOfOrdinal(int64_t ordinal);
+
+enum class StepKind { Init, Mode, Deinstall, Set, Scan, Trace, Expect, Every };
 
 struct Step {
     StepKind kind = StepKind::Init;
@@ -142,6 +158,8 @@ struct Program {
     std::vector<Rung> rungs;
     std::vector<Step> steps;
     std::vector<Expectation> expectations;
+    std::vector<EveryInput> every; // `for every`: the inputs it runs the program over
+    std::vector<std::string> source; // the program's lines as read, for a counterexample
     // Problems of the syntax found after kMostProblemsListed: counted only.
     size_t problemsNotKept = 0;
     bool coverage = false; // record each call's outcome (--coverage)
@@ -149,6 +167,9 @@ struct Program {
 
 // Whether the program checks instruction counts (`expect cost`).
 bool HasCostExpectations(const Program &program);
+
+// The most inputs one `for every` names.
+constexpr size_t kMostEveryInputs = 3;
 
 // One problem found in a program, with where it is (line 0: the program as
 // a whole; column 0: the line as a whole).

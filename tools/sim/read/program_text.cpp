@@ -159,7 +159,7 @@ const std::vector<std::string> &ReservedWords()
         "word", "single", "file", "control", "init", "mode", "deinstall", "rung", "set", "toggle",
         "scan", "trace", "explain", "if", "not", "at", "true", "false", "on", "off", "inf", "nan",
         "flags", "overflow-select", "math-register", "fault", "auto-acquire",
-        "expect", "ramp",
+        "expect", "ramp", "always", "for", "every",
     };
     return words;
 }

@@ -292,7 +292,9 @@ std::vector<Mark> MarksOf(const Json &run)
             const std::string kind = !e["passed"].is_boolean() ? "not checked"
                                      : e["passed"].get<bool>()  ? "passed"
                                                                 : "expectation";
+            // A check over every input or every scan says what it held for.
             const std::string what = kind == "not checked" ? ": " + e["found"].get<std::string>()
+                                     : kind == "passed" && e.contains("note") ? ": " + e["note"].get<std::string>()
                                                            : ": expected " + e["expected"].get<std::string>() +
                                                                  ", found " + e["found"].get<std::string>();
             marks.push_back({e["line"].get<int>(), kind,

@@ -154,8 +154,21 @@ std::string ExpectationOutcome(const ExpectationResult &result)
     if (!result.checked)
         return result.found;
     if (result.passed)
-        return "ok";
+        return result.note.empty() ? "ok" : "ok: " + result.note;
     return "FAILED: expected " + result.expected + ", found " + result.found;
+}
+
+std::string Indented(const std::string &text, const std::string &indent)
+{
+    std::string out;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        out += (end > start ? indent : "") + text.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return out;
 }
 
 std::string VersionLine(const std::string &moduleVersion)
@@ -219,6 +232,9 @@ std::string EventText(const Event &event, size_t leftWidth, size_t nameWidth)
         break;
     case EventKind::Expect:
         out += Padded(event.text, leftWidth) + ExpectationOutcome(event.expectation) + "\n";
+        // A counterexample, ready to run (--counterexample writes it).
+        if (!event.expectation.counterexample.empty())
+            out += "  counterexample:\n" + Indented(event.expectation.counterexample, "    ");
         break;
     case EventKind::Scan: {
         out += Padded(ScanHeader(event), leftWidth) + StatusText(event.status) + "\n";
@@ -314,6 +330,10 @@ Json JsonExpectations(const std::vector<ExpectationResult> &results)
                      {"expected", result.expected}, {"found", result.found}};
         // A budget as a number, for the page's cost charts: the rung it
         // bounds (0: the whole scan) and whether it is the last scan's alone.
+        if (!result.note.empty())
+            item["note"] = result.note;
+        if (!result.counterexample.empty())
+            item["counterexample"] = result.counterexample;
         if (result.isCost)
             item["budget"] = {{"limit", result.costLimit}, {"rung", result.costRung}, {"last", result.costLast}};
         list.push_back(item);

@@ -38,6 +38,8 @@ std::string ExpectationOutcome(const ExpectationResult &result);
 
 // The first line of the text output: "module version: 1.1.0" (or "no version").
 std::string VersionLine(const std::string &moduleVersion);
+// Each line of the text with `indent` before it.
+std::string Indented(const std::string &text, const std::string &indent);
 
 // "-V-S": carry, overflow, zero, sign; a letter where the flag is set.
 using zektools::FlagLetters;

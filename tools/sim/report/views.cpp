@@ -87,6 +87,7 @@ size_t ProgramLeftWidth(const Program &program, bool forceTrace)
             break;
         case StepKind::Set:
         case StepKind::Expect:
+        case StepKind::Every:
             break;
         }
     }

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "tools/flag_letters.h"
+#include "tools/sim/run/record.h"
 
 namespace zeksim {
 
@@ -135,6 +136,57 @@ ExpectationResult Simulator::CheckExpectation(const Step &step)
     return result;
 }
 
+void Simulator::StartAlways()
+{
+    always_.clear();
+    for (const Step &step : program_.steps) {
+        if (step.kind == StepKind::Expect && program_.expectations[static_cast<size_t>(step.expectation)].always)
+            always_.push_back(Always{&step, false, false, 0, {}});
+    }
+}
+
+// After a scan: each `expect always` reached and not yet broken; the first
+// scan that breaks one is the one it names.
+void Simulator::CheckAlways()
+{
+    for (Always &always : always_) {
+        if (!always.reached || always.failed)
+            continue;
+        if (always.from == 0)
+            always.from = scanNumber_;
+        always.result = CheckExpectation(*always.step);
+        always.failed = !always.result.passed;
+    }
+}
+
+// Each `expect always` as one result: "held after scans 3..40", or the
+// first scan that broke it and the value found.
+void Simulator::EndAlways(RecordSink *sink)
+{
+    for (Always &always : always_) {
+        Event event;
+        event.kind = EventKind::Expect;
+        event.line = always.step->line;
+        event.text = always.step->text;
+        ExpectationResult &result = always.result;
+        result.line = event.line;
+        result.text = event.text;
+        if (always.failed) {
+            result.found += " after scan " + std::to_string(result.scan);
+        } else {
+            result.passed = true;
+            result.scan = scanNumber_;
+            result.note = always.from == 0 ? "no scan after it ran"
+                          : always.from == scanNumber_ ? "held after scan " + std::to_string(always.from)
+                          : "held after scans " + std::to_string(always.from) + ".." + std::to_string(scanNumber_);
+        }
+        event.expectation = result;
+        sink->Take(event);
+    }
+}
+
+// A lean run (the check over every input) needs the verdict alone, not the
+// values written out.
 // NAME = VALUE: a bit, the math register, the flags word, a single (bit
 // for bit; nan for any NaN), a word, or a file's or control's first words.
 bool Simulator::CheckEqual(const Expectation &expectation, ExpectationResult *result)
@@ -150,15 +202,19 @@ bool Simulator::CheckEqual(const Expectation &expectation, ExpectationResult *re
     if (target.status == StatusItem::MathRegister) {
         const uint32_t found = static_cast<uint32_t>(host_.MathRegister());
         const uint32_t expected = static_cast<uint32_t>(static_cast<uint64_t>(values[0].integer));
-        result->expected = MathNotation(expected);
-        result->found = MathNotation(found);
+        if (!lean_) {
+            result->expected = MathNotation(expected);
+            result->found = MathNotation(found);
+        }
         return found == expected;
     }
     if (target.status == StatusItem::Flags) {
         const uint16_t found = host_.StatusWord(kStatusFlagsWord);
         const uint16_t expected = static_cast<uint16_t>(values[0].integer);
-        result->expected = WordNotation(expected);
-        result->found = WordNotation(found);
+        if (!lean_) {
+            result->expected = WordNotation(expected);
+            result->found = WordNotation(found);
+        }
         return found == expected;
     }
     const Declaration &d = program_.data[static_cast<size_t>(target.decl)];
@@ -167,8 +223,10 @@ bool Simulator::CheckEqual(const Expectation &expectation, ExpectationResult *re
         const uint32_t found = host_.Bits32(offset);
         const float foundValue = host_.Single(offset);
         const float expected = values[0].single;
-        result->expected = isnan(expected) ? "nan" : SingleNotation(BitsOf(expected));
-        result->found = SingleNotation(found);
+        if (!lean_) {
+            result->expected = isnan(expected) ? "nan" : SingleNotation(BitsOf(expected));
+            result->found = SingleNotation(found);
+        }
         return isnan(expected) ? isnan(foundValue) : found == BitsOf(expected);
     }
     std::vector<std::string> expected, found;
@@ -176,8 +234,10 @@ bool Simulator::CheckEqual(const Expectation &expectation, ExpectationResult *re
     for (size_t k = 0; k < values.size(); ++k) {
         const uint16_t word = host_.Word(offset + 2u * static_cast<uint32_t>(k));
         const uint16_t want = static_cast<uint16_t>(static_cast<uint64_t>(values[k].integer));
-        expected.push_back(WordNotation(want));
-        found.push_back(WordNotation(word));
+        if (!lean_) {
+            expected.push_back(WordNotation(want));
+            found.push_back(WordNotation(word));
+        }
         same = same && word == want;
     }
     result->expected = Listed(expected);
@@ -193,18 +253,21 @@ bool Simulator::CheckRange(const Expectation &expectation, ExpectationResult *re
     result->expected = low.text + ".." + high.text;
     if (target.status == StatusItem::MathRegister) {
         const int32_t found = host_.MathRegister();
-        result->found = MathNotation(static_cast<uint32_t>(found));
+        if (!lean_)
+            result->found = MathNotation(static_cast<uint32_t>(found));
         return found >= low.integer && found <= high.integer;
     }
     const Declaration &d = program_.data[static_cast<size_t>(target.decl)];
     const uint32_t offset = WordOffset(target);
     if (d.kind == DataKind::Single && target.element < 0) {
         const float found = host_.Single(offset);
-        result->found = SingleNotation(host_.Bits32(offset));
+        if (!lean_)
+            result->found = SingleNotation(host_.Bits32(offset));
         return found >= low.single && found <= high.single; // false for a NaN
     }
     const uint16_t word = host_.Word(offset);
-    result->found = WordNotation(word);
+    if (!lean_)
+        result->found = WordNotation(word);
     const int64_t found = expectation.rangeUnsigned ? word : static_cast<int16_t>(word);
     return found >= low.integer && found <= high.integer;
 }

@@ -129,7 +129,7 @@ std::vector<CallOutcome> CallsOf(const Json &list)
 Json Expectation(const ExpectationResult &r)
 {
     return {r.line, r.text, r.scan, r.isCost, r.costRung, r.costLimit, r.costLast,
-            r.checked, r.passed, r.expected, r.found};
+            r.checked, r.passed, r.expected, r.found, r.note, r.counterexample};
 }
 
 ExpectationResult ExpectationOf(const Json &r)
@@ -146,6 +146,8 @@ ExpectationResult ExpectationOf(const Json &r)
     result.passed = r[8];
     result.expected = r[9];
     result.found = r[10];
+    result.note = r[11];
+    result.counterexample = r[12];
     return result;
 }
 

@@ -254,7 +254,9 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
 {
     const Rung &rung = program_.rungs[static_cast<size_t>(index)];
     const InstructionRules &rules = *bound_[static_cast<size_t>(index)].rules;
-    if (enable) {
+    // A lean run warns of nothing and checks no call against the reference:
+    // the check reads its expectations alone, and the run shown does both.
+    if (enable && !lean_) {
         for (const std::string &overrun : Overruns(rung, rules))
             Warn(index, "file-overrun", overrun, warnings);
     }
@@ -264,14 +266,16 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
     std::vector<Operand> operands;
     for (const OperandSpec &spec : rung.operands)
         operands.push_back(MakeOperand(spec));
-    const CallSnapshot snapshot = Snapshot(index, enable, operands);
-    const std::vector<uint8_t> dataBefore = CoverageData();
+    const CallSnapshot snapshot = lean_ ? CallSnapshot{} : Snapshot(index, enable, operands);
+    // A check's lean runs keep no coverage either: it is the run shown's.
+    const std::vector<uint8_t> dataBefore = lean_ ? std::vector<uint8_t>{} : CoverageData();
     CostMarkBefore();
     host_.CallHandler(bound_[static_cast<size_t>(index)].row, enable ? 1 : 0,
                       static_cast<int32_t>(operands.size()), operands.data());
     CostMarkAfter();
-    RecordOutcome(index, enable, operands, dataBefore);
-    if (!rules.usesMathStatus || host_.StatusBlockLent())
+    if (!lean_)
+        RecordOutcome(index, enable, operands, dataBefore);
+    if (!lean_ && (!rules.usesMathStatus || host_.StatusBlockLent()))
         Reconsider(index, snapshot, warnings);
     if (!enable || !rules.usesMathStatus)
         return;
@@ -310,11 +314,20 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
             host_.SetWord(d.offset + 2u * static_cast<uint32_t>(k), d.initial[static_cast<size_t>(k)]);
     }
     host_.ClearRecords();
-    bool trace = forceTrace;
-    std::vector<uint8_t> before(ModuleHost::kDataSize);
-    // The data as the last scan left it; zero before the first, so that the
-    // first scan's `given` holds the initial values too.
-    std::vector<uint8_t> lastSeen(ModuleHost::kDataSize, 0);
+    // Each run starts as a new simulator would: the check over every input
+    // runs the program many times, on a module put back as loaded.
+    mode_ = kModeProgram;
+    mathWritten_ = deinstalled_ = false;
+    scanNumber_ = 0;
+    warned_.clear();
+    explained_.clear();
+    StartAlways();
+    bool trace = forceTrace && !lean_;
+    // The data before the scan, and as the last scan left it: zero before
+    // the first, so that the first scan's `given` holds the initial values
+    // too.  A lean run shows no changes and keeps neither.
+    std::vector<uint8_t> before(lean_ ? 0 : ModuleHost::kDataSize);
+    std::vector<uint8_t> lastSeen(lean_ ? 0 : ModuleHost::kDataSize, 0);
 
     for (const Step &step : program_.steps) {
         Event event;
@@ -322,8 +335,19 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
         event.text = step.text;
         switch (step.kind) {
         case StepKind::Trace:
-            trace = forceTrace || step.flag;
+            trace = (forceTrace || step.flag) && !lean_;
             continue;
+        case StepKind::Every:
+            for (const Assignment &value : everyValues_)
+                Apply(value, nullptr);
+            if (lean_)
+                continue;
+            event.kind = EventKind::Expect;
+            event.expectation = everyResult_;
+            event.expectation.line = step.line;
+            event.expectation.text = step.text;
+            event.expectation.scan = scanNumber_;
+            break;
         case StepKind::Init:
             deinstalled_ = false;
             event.kind = EventKind::Init;
@@ -364,8 +388,10 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
                     ApplyRamp(ramp, n, step.number, &scan);
                 for (const Assignment &toggle : step.assignments)
                     Apply(toggle, &scan.toggled);
-                scan.given = Changes(lastSeen);
-                memcpy(before.data(), host_.Data(), before.size());
+                if (!lean_) {
+                    scan.given = Changes(lastSeen);
+                    memcpy(before.data(), host_.Data(), before.size());
+                }
                 for (int r = 0; r < step.rungCount; ++r) {
                     const Rung &rung = program_.rungs[static_cast<size_t>(r)];
                     RungRecord record;
@@ -396,20 +422,29 @@ void Simulator::Run(bool forceTrace, RecordSink *sink)
                 scan.explanations = std::move(explained_);
                 explained_.clear();
                 scan.calls.swap(calls_);
-                scan.changes = Changes(before);
-                memcpy(lastSeen.data(), host_.Data(), lastSeen.size());
+                if (!lean_) {
+                    scan.changes = Changes(before);
+                    memcpy(lastSeen.data(), host_.Data(), lastSeen.size());
+                }
                 scan.status = Status();
                 scan.messages = TakeMessages();
                 sink->Take(scan);
+                CheckAlways();
             }
             continue;
         case StepKind::Expect:
+            if (program_.expectations[static_cast<size_t>(step.expectation)].always) {
+                for (Always &always : always_)
+                    always.reached = always.reached || always.step == &step;
+                continue;
+            }
             event.kind = EventKind::Expect;
             event.expectation = CheckExpectation(step);
             break;
         }
         sink->Take(event);
     }
+    EndAlways(sink);
     sink->End(NeverRun());
 }
 

@@ -78,6 +78,8 @@ struct ExpectationResult {
     bool passed = false;
     std::string expected;   // in the output's notation
     std::string found;
+    std::string note;       // passed: what it held for ("holds for all 4,096 values of raw")
+    std::string counterexample; // a failed `for every`: the failing inputs as a program
 };
 
 
@@ -172,6 +174,17 @@ public:
     // Display names of all data cells, for the report's column width.
     size_t NameWidth() const;
 
+    // For the check over every input (every.cpp).  A lean run hands on the
+    // same events without the data each scan changed, which nothing of the
+    // check reads; `for every` sets `values` where it stands, and shows
+    // `result` (a lean run shows nothing of it).
+    void SetLean(bool lean) { lean_ = lean; }
+    void SetEvery(const std::vector<Assignment> &values, const ExpectationResult &result)
+    {
+        everyValues_ = values;
+        everyResult_ = result;
+    }
+
 
 private:
     struct Cell {
@@ -225,6 +238,17 @@ private:
     bool CheckRange(const Expectation &expectation, ExpectationResult *result);
     void CheckCost(const Expectation &expectation, ExpectationResult *result);
     void ApplyRamp(const Ramp &ramp, int32_t scan, int32_t scans, Event *event);
+    // expect always: checked after every scan once reached, shown at the end.
+    struct Always {
+        const Step *step;
+        bool reached = false;
+        bool failed = false;
+        int from = 0; // the first scan it checked
+        ExpectationResult result;
+    };
+    void StartAlways();
+    void CheckAlways();
+    void EndAlways(RecordSink *sink);
     void Warn(int index, const std::string &kind, const std::string &message,
               std::vector<Warning> *warnings);
 
@@ -240,6 +264,10 @@ private:
     std::vector<std::string> warned_; // "rung|message" already reported
     std::vector<Explanation> explained_; // this scan's, so far
     std::vector<CallOutcome> calls_;     // this scan's, so far (coverage)
+    bool lean_ = false;
+    std::vector<Assignment> everyValues_;
+    ExpectationResult everyResult_;
+    std::vector<Always> always_;
 };
 
 } // namespace zeksim
