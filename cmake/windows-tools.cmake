@@ -16,7 +16,7 @@ else()
 endif()
 # The POSIX names the host and the simulator use, on Windows
 # (host/posix_on_windows.h); not in the module.
-add_compile_options(-include ${CMAKE_SOURCE_DIR}/host/posix_on_windows.h -msse2 -mfpmath=sse)
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:--include=${CMAKE_SOURCE_DIR}/host/posix_on_windows.h>" -msse2 -mfpmath=sse)
 add_link_options(-static)
 # The ELF names of the module file check, from the C library's <elf.h>,
 # which MinGW lacks: a copy without its one Linux-only include.
