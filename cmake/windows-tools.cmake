@@ -17,7 +17,8 @@ endif()
 # The POSIX names the host and the simulator use, on Windows
 # (host/posix_on_windows.h); not in the module.
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:--include=${CMAKE_SOURCE_DIR}/host/posix_on_windows.h>" -msse2 -mfpmath=sse)
-add_link_options(-static)
+# No time stamp in the images, so equal sources give equal files.
+add_link_options(-static -Wl,--no-insert-timestamp)
 # The ELF names of the module file check, from the C library's <elf.h>,
 # which MinGW lacks: a copy without its one Linux-only include.
 file(READ /usr/include/elf.h zek_elf_header)
@@ -28,3 +29,6 @@ add_subdirectory(host)
 add_subdirectory(reference)
 add_subdirectory(measure)
 add_subdirectory(tools)
+# zek-sim.exe's manifest (tools/sim/windows/zek-sim.rc): UTF-8 as its code page.
+enable_language(RC)
+target_sources(zek-sim PRIVATE ${CMAKE_SOURCE_DIR}/tools/sim/windows/zek-sim.rc)

@@ -5,10 +5,12 @@
 # Linux: zek-sim test over the examples on all four targets (its JUnit report
 # checked), and the one sentence when qemu-arm is missing.  Windows, under
 # wine64 (a prefix in WORK-DIR): zek-sim.exe test examples\ with its JUnit
-# report, and every example's output (programs with CRLF line ends, one by a
-# drive-letter path) against the Linux zek-sim's, line ends and path
-# separators aside; the ARM targets' answer; the Windows programs' imports and
-# exports (the 32-bit helper is built and checked here, run on Windows only).
+# report (on the native target: wine64 runs no 32-bit program, so neither the
+# helper), and every example's output (programs with CRLF line ends, one by
+# a drive-letter path) against the Linux zek-sim's, line ends and path
+# separators aside; the ARM targets' answer; the Windows programs' imports
+# and exports (the 32-bit helper is built and checked here, run on Windows
+# only).
 # Then the commands of examples/ci/ run as a script on the Linux archive.
 set -uo pipefail
 release=$1 version=$2 work=$3
@@ -63,7 +65,7 @@ sed -i 's/$/\r/' examples/*.sim
 mkdir -p out
 {
   echo '@echo off'
-  echo 'zek-sim.exe test --junit junit.xml examples\ > out\test.txt 2>&1'
+  echo 'zek-sim.exe test --target native --junit junit.xml examples\ > out\test.txt 2>&1'
   echo 'echo %ERRORLEVEL%> out\test.status'
   for program in "$root"/examples/*.sim; do
     base=$(basename "$program" .sim)
@@ -76,7 +78,7 @@ mkdir -p out
   echo 'echo %ERRORLEVEL%> out\arm.status'
 } | sed 's/$/\r/' > run.bat
 timeout 300 "$wine" cmd /c run.bat > "$work/wine.log" 2>&1
-check "Windows: zek-sim.exe test examples\\ passes under wine64" \
+check "Windows: zek-sim.exe test --target native examples\\ passes under wine64" \
   '[ "$(tr -d "\r " < out/test.status)" = 0 ]'
 tr -d '\r' < out/test.txt > "$work/windows-test.txt"
 check "Windows: its JUnit report agrees with its output" \

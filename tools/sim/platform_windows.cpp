@@ -142,8 +142,13 @@ bool RunsHere(const zekhost::Target &target, std::string *why)
 
 void PrepareConsole()
 {
-    // The text zek-sim writes is UTF-8, whatever code page the console has.
+    // The text zek-sim writes is UTF-8, whatever code page the console has,
+    // and its bytes are those of every other build: lines end in LF alone,
+    // which the console, editors and a parent zek-sim reading the helper's
+    // output all take as they are.
     SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 std::string SelfPath()

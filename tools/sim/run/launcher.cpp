@@ -157,6 +157,9 @@ bool TargetRunner(const std::string &target, const LaunchSettings &settings,
 bool TargetCommand(const std::string &target, const LaunchSettings &settings,
                    const std::string &program, std::vector<std::string> *command, std::string *why)
 {
+    const Target *place = zekhost::TargetOf(target);
+    if (place != nullptr && !RunsHere(*place, why))
+        return false;
     const std::string module = ModulePath(target, settings, why);
     if (module.empty() || !TargetRunner(target, settings, command, why))
         return false;
