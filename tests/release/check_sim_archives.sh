@@ -13,7 +13,7 @@
 # only).
 # Then the commands of examples/ci/ run as a script on the Linux archive.
 set -uo pipefail
-release=$1 version=$2 work=$3
+release=$(cd "$1" && pwd) version=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../checks.sh"
 root=$(cd "$here/../.." && pwd)
@@ -42,19 +42,22 @@ check "Linux: zek-sim needs no shared library but the C library's" \
   '! ldd ./zek-sim | grep -qE "libstdc|libgcc_s"'
 
 # --- Windows programs: imports and exports -----------------------------------
-objdump_of() { "$1" -p "$2" 2> /dev/null; }
-imports() { objdump_of "$1" "$2" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | LC_ALL=C sort -u | tr '\n' ' '; }
+x64_dump=$(x86_64-w64-mingw32-objdump -p "$windows/zek-sim.exe" 2>&1)
+helper_dump=$(i686-w64-mingw32-objdump -p "$windows/tools/windows/zek-sim.exe" 2>&1)
+module_dump=$(x86_64-w64-mingw32-objdump -p "$windows/tools/native/zek-native-x86_64.dll" 2>&1)
+imports() { sed -n 's/^\tDLL Name: //p' <<<"$1" | tr 'A-Z' 'a-z' | LC_ALL=C sort -u | tr '\n' ' '; }
 system_only() { [ -z "$(tr ' ' '\n' <<<"$1" | grep -vxE 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|user32\.dll|')" ]; }
-x64_imports=$(imports x86_64-w64-mingw32-objdump "$windows/zek-sim.exe")
-helper_imports=$(imports i686-w64-mingw32-objdump "$windows/tools/windows/zek-sim.exe")
+x64_imports=$(imports "$x64_dump") helper_imports=$(imports "$helper_dump")
 check "Windows: zek-sim.exe is a PE32+ x86-64 program importing system DLLs only ($x64_imports)" \
-  'objdump_of x86_64-w64-mingw32-objdump "$windows/zek-sim.exe" | grep -q "file format pei-x86-64" && system_only "$x64_imports"'
+  'grep -q "file format pei-x86-64" <<<"$x64_dump" && system_only "$x64_imports"'
 check "Windows: the helper is a PE32 i386 program importing system DLLs only ($helper_imports)" \
-  'objdump_of i686-w64-mingw32-objdump "$windows/tools/windows/zek-sim.exe" | grep -q "file format pei-i386" && system_only "$helper_imports"'
-check "Windows: the helper calls LoadLibrary and GetProcAddress" \
-  'objdump_of i686-w64-mingw32-objdump "$windows/tools/windows/zek-sim.exe" | grep -q LoadLibraryExW && objdump_of i686-w64-mingw32-objdump "$windows/tools/windows/zek-sim.exe" | grep -q GetProcAddress'
+  'grep -q "file format pei-i386" <<<"$helper_dump" && system_only "$helper_imports"'
+check "Windows: the helper loads the DLL with LoadLibraryExW and GetProcAddress" \
+  'grep -q LoadLibraryExW <<<"$helper_dump" && grep -q GetProcAddress <<<"$helper_dump"'
+check "Windows: the helper carries the Windows binding's service entry" \
+  'grep -q " _ZekServiceEntry$" <<<"$(i686-w64-mingw32-nm "$windows/tools/windows/zek-sim.exe" 2>&1)"'
 check "Windows: the development module exports mainEntry4 alone" \
-  '[ "$(objdump_of x86_64-w64-mingw32-objdump "$windows/tools/native/zek-native-x86_64.dll" | sed -n "s/^\t\[ *[0-9]*\] //p")" = mainEntry4 ]'
+  '[ "$(sed -n "/^\[Ordinal\/Name Pointer\] Table/,/^\$/s/^\t\[ *[0-9]*\] //p" <<<"$module_dump")" = mainEntry4 ]'
 
 # --- Windows: zek-sim.exe under wine64 ------------------------------------------
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -66,16 +69,16 @@ mkdir -p out
 {
   echo '@echo off'
   echo 'zek-sim.exe test --target native --junit junit.xml examples\ > out\test.txt 2>&1'
-  echo 'echo %ERRORLEVEL%> out\test.status'
+  echo '>out\test.status echo %ERRORLEVEL%'
   for program in "$root"/examples/*.sim; do
     base=$(basename "$program" .sim)
     echo "zek-sim.exe examples\\$base.sim > out\\$base.txt 2>&1"
-    echo "echo %ERRORLEVEL%> out\\$base.status"
+    echo ">out\\$base.status echo %ERRORLEVEL%"
   done
   echo 'zek-sim.exe %CD%\examples\loop_check.sim > out\absolute.txt 2>&1'
   echo 'echo %CD%> out\cd.txt'
   echo 'zek-sim.exe --target arm-eabi4 examples\loop_check.sim > out\arm.txt 2>&1'
-  echo 'echo %ERRORLEVEL%> out\arm.status'
+  echo '>out\arm.status echo %ERRORLEVEL%'
 } | sed 's/$/\r/' > run.bat
 timeout 300 "$wine" cmd /c run.bat > "$work/wine.log" 2>&1
 check "Windows: zek-sim.exe test --target native examples\\ passes under wine64" \

@@ -105,6 +105,9 @@ std::string ModulePath(const std::string &target, const LaunchSettings &settings
         *why = "unknown target " + target + " (" + zekhost::TargetNames() + ")";
         return "";
     }
+    // A target this system cannot run is said so before any file is sought.
+    if (!RunsHere(*place, why))
+        return "";
     if (!settings.module.empty())
         return settings.module;
     const std::string dist = DistDirectory(settings, why);
@@ -157,9 +160,6 @@ bool TargetRunner(const std::string &target, const LaunchSettings &settings,
 bool TargetCommand(const std::string &target, const LaunchSettings &settings,
                    const std::string &program, std::vector<std::string> *command, std::string *why)
 {
-    const Target *place = zekhost::TargetOf(target);
-    if (place != nullptr && !RunsHere(*place, why))
-        return false;
     const std::string module = ModulePath(target, settings, why);
     if (module.empty() || !TargetRunner(target, settings, command, why))
         return false;
