@@ -18,10 +18,13 @@ constexpr const char kExecutableSuffix[] = ".exe";
 constexpr const char kPathSeparators[] = "/";
 constexpr const char kExecutableSuffix[] = "";
 #endif
-// Said after "qemu-arm is not installed" or a missing ARM C library.
+// Said after "qemu-arm is not installed" or a missing ARM C library, and
+// after "qemu-i386 is not installed".
 constexpr const char kArmEmulatorPackages[] =
     ": the ARM targets need Debian's qemu-user and libc6-armel-cross (apt-get install qemu-user "
     "libc6-armel-cross)";
+constexpr const char kI386EmulatorPackage[] =
+    ": the windows target needs Debian's qemu-user (apt-get install qemu-user)";
 
 bool IsFile(const std::string &path);
 bool IsDirectory(const std::string &path);

@@ -141,14 +141,16 @@ bool TargetRunner(const std::string &target, const LaunchSettings &settings,
         return false;
     }
     const std::vector<std::string> emulator = zekhost::EmulatorCommand(*place);
+    const bool arm = IsArmTarget(*place);
     if (!emulator.empty() && !InPath(emulator[0])) {
-        *why = emulator[0] + " is not installed" + (IsArmTarget(*place) ? kArmEmulatorPackages : "");
+        *why = emulator[0] + " is not installed" + (arm ? kArmEmulatorPackages : kI386EmulatorPackage);
         return false;
     }
-    // The emulator's -L directory: the target's C library.
-    for (size_t k = 1; k + 1 < emulator.size(); ++k) {
+    // The ARM simulator runs on the ARM C library, in the emulator's -L
+    // directory (the i386 one is linked statically).
+    for (size_t k = 1; arm && k + 1 < emulator.size(); ++k) {
         if (emulator[k] == "-L" && !IsDirectory(emulator[k + 1])) {
-            *why = emulator[k + 1] + " is missing" + (IsArmTarget(*place) ? kArmEmulatorPackages : "");
+            *why = emulator[k + 1] + " is missing" + kArmEmulatorPackages;
             return false;
         }
     }
