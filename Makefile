@@ -24,7 +24,7 @@ MODULE_arm-eabi4 := $(ZEK_MODULE_FILE_arm-eabi4)
 MODULE_arm-eabi5 := $(ZEK_MODULE_FILE_arm-eabi5)
 MODULE_windows := $(ZEK_MODULE_FILE_windows)
 
-.PHONY: all deps build dist demo test test-sanitize reproducible no-build-paths sim-test lsp-test scp-apart33 \
+.PHONY: all deps build dist dist-windows sim-archives demo test test-sanitize reproducible no-build-paths sim-test lsp-test scp-apart33 \
   module-corpus report-test editor-test release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
   identity identity-sample lint softfloat-verify bench bench-quick bench-build clean
 
@@ -77,6 +77,21 @@ dist: build
 # make deps installed and dated as the release (docs/editor.md).
 VSIX := $(DIST)/zek-sim-$(ZEK_VERSION).vsix
 
+# zek-sim for Windows, in dist/windows-x64/ as its archive holds it: the
+# 64-bit zek-sim.exe, the development module it loads for the native target
+# and the 32-bit helper it starts for the windows target (which loads the
+# deliverable, dist/zek.qrb, from the archive's top).  Not part of `make`.
+WINDOWS_TREES := windows-x64 windows-helper
+WINDOWS_DIST := $(DIST)/windows-x64
+
+dist-windows: deps
+	@$(MAKE) --no-print-directory $(addprefix build-,$(WINDOWS_TREES))
+	@rm -rf $(WINDOWS_DIST)
+	@mkdir -p $(WINDOWS_DIST)/tools/$(ZEK_TOOLS_DIR_native) $(WINDOWS_DIST)/tools/$(ZEK_TOOLS_DIR_windows)
+	@cp $(BUILD)/windows-x64/tools/sim/zek-sim.exe $(WINDOWS_DIST)/
+	@cp $(BUILD)/windows-x64/$(notdir $(ZEK_MODULE_FILE_native-windows)) $(WINDOWS_DIST)/$(ZEK_MODULE_FILE_native-windows)
+	@cp $(BUILD)/windows-helper/tools/sim/zek-sim.exe $(WINDOWS_DIST)/tools/$(ZEK_TOOLS_DIR_windows)/
+
 # --- Demonstration ---------------------------------------------------------------------
 ZEK_SIM := $(DIST)/tools/native/zek-sim
 
@@ -92,7 +107,7 @@ demo: dist
 # presets), then TEST_PARTS in this order: the checks below, the release's
 # check, and the sample forms of the verification section's targets.
 TEST_PRESETS := $(HOST_TREES)
-TEST_PARTS := reproducible release-check no-build-paths sim-test lsp-test scp-apart33 module-corpus report-test editor-test \
+TEST_PARTS := reproducible release-check sim-archives no-build-paths sim-test lsp-test scp-apart33 module-corpus report-test editor-test \
   sweep-sample sweep-sanitize fuzz-regress identity-sample lint
 
 test: build test-sanitize
@@ -207,9 +222,10 @@ RELEASE_TIME := $(shell bash tools/source-info.sh time)
 
 release:
 	@bash tools/make-release.sh --check-sources
-	@$(MAKE) --no-print-directory dist
+	@$(MAKE) --no-print-directory dist dist-windows
 	@bash tools/make-release.sh $(ZEK_VERSION) '$(RELEASE_TIME)' $(DIST) $(RELEASE_DOCS)
 	@bash tests/release/check_bundle.sh $(RELEASE_DIR) $(ZEK_VERSION) '$(RELEASE_TIME)'
+	@bash tools/make-sim-archives.sh $(ZEK_VERSION) '$(RELEASE_TIME)' $(DIST)
 
 # The bundle and its archive checked as an integrator receives them; how the
 # release date and commit are found; a release refused from changed sources;
@@ -222,6 +238,17 @@ release-check: dist
 	@bash tests/release/check_release_refusal.sh
 	@bash tests/release/check_source_archive.sh $(DIST) $(ZEK_VERSION) $(RELEASE_DOCS)
 	@python3 tests/release/check_install_commands.py $(RELEASE_DIR) $(ZEK_SIM)
+
+# The zek-sim archives (tools/make-sim-archives.sh) as an engineer runs them,
+# each unpacked in an empty directory: the Linux one's zek-sim test over the
+# examples on every target, the Windows one's zek-sim.exe under wine64 (its
+# JUnit report, and every example's output against the Linux zek-sim's), the
+# Windows programs' imports and exports, and the commands of the CI files of
+# examples/ci/ on the Linux archive.
+sim-archives: dist dist-windows
+	@echo "== tests: the zek-sim archives unpacked and run (Linux; Windows under wine64)"
+	@bash tools/make-sim-archives.sh $(ZEK_VERSION) '$(RELEASE_TIME)' $(DIST) > $(BUILD)/sim-archives.log
+	@bash tests/release/check_sim_archives.sh $(DIST)/release $(ZEK_VERSION) $(BUILD)/sim-archives
 
 # --- Verification in depth ---------------------------------------------------------------
 #   make sweep      every MUL/DIV pair, every DDV divisor over dense dividends,

@@ -72,6 +72,16 @@ function(zek_add_module target output_name)
     target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,-e,0
       -Wl,--disable-stdcall-fixup -Wl,--no-seh -Wl,--no-insert-timestamp)
     target_link_libraries(${target} PRIVATE gcc)
+  elseif(ZEK_TARGET STREQUAL "windows-x64")
+    # The development module of zek-sim.exe: the native module's sources and
+    # binding as a Windows x86-64 DLL that exports mainEntry4 alone, with no
+    # time stamp, so equal sources give an equal file.
+    add_library(${target} SHARED ${ZEK_MODULE_SOURCES} ${ZEK_LINUX_BINDING_SOURCES}
+      ${CMAKE_SOURCE_DIR}/src/frame/exports_native_windows.def)
+    # `retain` (keep the version stamp from the linker's section removal)
+    # means nothing to the PE linker, which removes no section here.
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${ZEK_MODULE_FLAGS}>" -Wno-attributes)
+    target_link_options(${target} PRIVATE -static-libgcc -Wl,--no-insert-timestamp)
   else()
     add_library(${target} SHARED ${ZEK_MODULE_SOURCES} ${ZEK_LINUX_BINDING_SOURCES})
     target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${ZEK_MODULE_FLAGS}>")

@@ -7,15 +7,20 @@ include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH ZEK_SOURCE_ROOT)
 
 # The host (host/): what every build of it compiles, and each binding's
-# loader (dlopen for Linux modules; our PE loader and the service entry for
-# the Windows DLL, in the i386 host).
+# loader (dlopen for Linux modules; our PE loader, the Windows binding's calls
+# and its service entry for the Windows DLL, in the i386 host), and the
+# system loader of the Windows builds of zek-sim (with the Windows binding's
+# calls in the 32-bit one).
 set(ZEK_HOST_SOURCES host.cpp targets.cpp table_rows.cpp linux_services.cpp module_version.cpp
-  code_range.cpp pe_image.cpp module_check.cpp module_check_elf.cpp)
-set(ZEK_HOST_LINUX_LOADER_SOURCES loader_dlopen.cpp)
-set(ZEK_HOST_WINDOWS_LOADER_SOURCES loader_pe.cpp service_entry_i386.S)
-list(TRANSFORM ZEK_HOST_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/host/)
-list(TRANSFORM ZEK_HOST_LINUX_LOADER_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/host/)
-list(TRANSFORM ZEK_HOST_WINDOWS_LOADER_SOURCES PREPEND ${ZEK_SOURCE_ROOT}/host/)
+  pe_image.cpp module_check.cpp module_check_elf.cpp)
+set(ZEK_HOST_LINUX_BINDING_SOURCES linux_binding.cpp)
+set(ZEK_HOST_LINUX_LOADER_SOURCES loader_dlopen.cpp code_range.cpp ${ZEK_HOST_LINUX_BINDING_SOURCES})
+set(ZEK_HOST_WINDOWS_BINDING_SOURCES windows_binding_i386.cpp service_entry_i386.S)
+set(ZEK_HOST_WINDOWS_LOADER_SOURCES loader_pe.cpp code_range.cpp ${ZEK_HOST_WINDOWS_BINDING_SOURCES})
+set(ZEK_HOST_WIN32_LOADER_SOURCES loader_win32.cpp)
+foreach(list SOURCES LINUX_BINDING_SOURCES LINUX_LOADER_SOURCES WINDOWS_BINDING_SOURCES WINDOWS_LOADER_SOURCES WIN32_LOADER_SOURCES)
+  list(TRANSFORM ZEK_HOST_${list} PREPEND ${ZEK_SOURCE_ROOT}/host/)
+endforeach()
 # The emulator commands and the module files of the host's table of targets.
 set(ZEK_HOST_EMULATOR_DEFINITIONS ZEK_EMULATOR_ARM="${ZEK_EMULATOR_ARM}"
   ZEK_EMULATOR_I386="${ZEK_EMULATOR_I386}" ${ZEK_TARGET_DEFINITIONS})

@@ -1,17 +1,12 @@
 // Loading a Linux deliverable: dlopen and the one exported entry.  (The
-// services it calls are in linux_services.cpp.)
+// calls into it are in linux_binding.cpp, the services it calls in
+// linux_services.cpp.)
 #include <dlfcn.h>
 
 #include "host.h"
 #include "module_check.h"
 
 namespace zekhost {
-
-// No Windows module is loaded here, so there is no Windows service entry.
-void *HostServiceLink()
-{
-    return nullptr;
-}
 
 bool LoadSharedFunction(const std::string &path, const std::string &name, SharedFunction *function,
                         std::string *error)
@@ -60,17 +55,6 @@ bool LoadModule(const std::string &path, const Target &target, LoadedModule *mod
 void UnloadModule(LoadedModule *module)
 {
     dlclose(module->handle);
-}
-
-int32_t CallEntry(const LoadedModule &module, CommandRecord *record)
-{
-    typedef int32_t (*Entry)(CommandRecord *);
-    return reinterpret_cast<Entry>(module.entry)(record);
-}
-
-int32_t CallHandlerAt(void *handler, int32_t enable, int32_t operandCount, Operand *operands)
-{
-    return reinterpret_cast<LinuxHandler>(handler)(enable, operandCount, operands);
 }
 
 } // namespace zekhost

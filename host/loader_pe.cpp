@@ -4,10 +4,7 @@
 // landed, and its exports are found by name.  It must stand alone: an image
 // that imports anything is refused, and its entry point is never called (the
 // module runs no code when loaded).
-//
-// The module calls our service entry (service_entry_i386.S) with the service's
-// offset in EAX; the two services it uses are the C functions below.
-#include <stdarg.h>
+// The calls into the module and its services: windows_binding_i386.cpp.
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -22,42 +19,6 @@
 #if !defined(__i386__)
 #error "the PE loader runs the module in process and needs an i386 host"
 #endif
-
-extern "C" {
-// The code address handed to the module with Init.
-void ZekServiceEntry();
-
-// Reached from ZekServiceEntry with the module's stack, which is aligned to
-// 4 bytes only; each realigns before it does anything else.
-__attribute__((force_align_arg_pointer)) void ZekMessageService(const char *format, ...);
-__attribute__((force_align_arg_pointer)) void *ZekStatusBlockService(int32_t a, int32_t b,
-                                                                      int32_t c);
-__attribute__((force_align_arg_pointer)) void ZekUnexpectedService(uint32_t offset);
-}
-
-void ZekMessageService(const char *format, ...)
-{
-    if (zekhost::ModuleHost::current == nullptr)
-        return;
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = zekhost::FormatMessage(format, arguments);
-    va_end(arguments);
-    zekhost::ModuleHost::current->RecordMessage(text);
-}
-
-void *ZekStatusBlockService(int32_t a, int32_t b, int32_t c)
-{
-    if (zekhost::ModuleHost::current == nullptr)
-        return nullptr;
-    return zekhost::ModuleHost::current->AnswerStatusRequest(a, b, c);
-}
-
-void ZekUnexpectedService(uint32_t offset)
-{
-    if (zekhost::ModuleHost::current != nullptr)
-        zekhost::ModuleHost::current->RecordUnexpectedService(offset);
-}
 
 namespace zekhost {
 
@@ -180,11 +141,6 @@ bool Load(const std::vector<uint8_t> &file, LoadedModule *module, std::string *w
 
 } // namespace
 
-void *HostServiceLink()
-{
-    return reinterpret_cast<void *>(&ZekServiceEntry);
-}
-
 bool LoadModule(const std::string &path, const Target &target, LoadedModule *module, std::string *error)
 {
     ModuleExpectation expectation;
@@ -208,17 +164,6 @@ bool LoadModule(const std::string &path, const Target &target, LoadedModule *mod
 void UnloadModule(LoadedModule *module)
 {
     munmap(module->handle, module->imageSize);
-}
-
-int32_t CallEntry(const LoadedModule &module, CommandRecord *record)
-{
-    typedef int32_t(ZEK_WINDOWS_CALL * Entry)(CommandRecord *, int32_t);
-    return reinterpret_cast<Entry>(module.entry)(record, 0);
-}
-
-int32_t CallHandlerAt(void *handler, int32_t enable, int32_t operandCount, Operand *operands)
-{
-    return reinterpret_cast<WindowsHandler>(handler)(enable, operandCount, operands);
 }
 
 } // namespace zekhost

@@ -23,6 +23,22 @@ constexpr uint8_t kElfClass64 = 2;
 
 using Format = ModuleFileForm::Format;
 
+// What differs in zek-sim on Windows: the development module is a Windows
+// x86-64 DLL, the windows target's helper runs without an emulator, and no
+// ARM emulator is at hand (the simulator says so when one is asked for).
+#if defined(_WIN32)
+constexpr uint16_t kPeMachineAmd64 = 0x8664;
+const char kNativeModuleFile[] = ZEK_MODULE_FILE_NATIVE_WINDOWS;
+constexpr ModuleFileForm kNativeForm = {Format::Pe, kPeMachineAmd64, 0, 0};
+const char kArmEmulator[] = "";
+const char kI386Emulator[] = "";
+#else
+const char kNativeModuleFile[] = ZEK_MODULE_FILE_NATIVE;
+constexpr ModuleFileForm kNativeForm = {Format::Elf, kElfMachineX86_64, kElfClass64, 0};
+const char kArmEmulator[] = ZEK_EMULATOR_ARM;
+const char kI386Emulator[] = ZEK_EMULATOR_I386;
+#endif
+
 } // namespace
 
 const std::vector<Target> &Targets()
@@ -30,13 +46,12 @@ const std::vector<Target> &Targets()
     static const std::vector<Target> targets = {
         // The development build's module, named so that nobody takes it for
         // a deliverable.
-        {"native", Binding::Linux, false, false, ZEK_MODULE_FILE_NATIVE, ZEK_TOOLS_DIR_NATIVE, "",
-         {Format::Elf, kElfMachineX86_64, kElfClass64, 0}},
-        {"arm-eabi4", Binding::Linux, false, true, ZEK_MODULE_FILE_ARM_EABI4, ZEK_TOOLS_DIR_ARM_EABI4, ZEK_EMULATOR_ARM,
+        {"native", Binding::Linux, false, false, kNativeModuleFile, ZEK_TOOLS_DIR_NATIVE, "", kNativeForm},
+        {"arm-eabi4", Binding::Linux, false, true, ZEK_MODULE_FILE_ARM_EABI4, ZEK_TOOLS_DIR_ARM_EABI4, kArmEmulator,
          {Format::Elf, kElfMachineArm, kElfClass32, 4}},
-        {"arm-eabi5", Binding::Linux, true, true, ZEK_MODULE_FILE_ARM_EABI5, ZEK_TOOLS_DIR_ARM_EABI5, ZEK_EMULATOR_ARM,
+        {"arm-eabi5", Binding::Linux, true, true, ZEK_MODULE_FILE_ARM_EABI5, ZEK_TOOLS_DIR_ARM_EABI5, kArmEmulator,
          {Format::Elf, kElfMachineArm, kElfClass32, 5}},
-        {"windows", Binding::Windows, false, true, ZEK_MODULE_FILE_WINDOWS, ZEK_TOOLS_DIR_WINDOWS, ZEK_EMULATOR_I386,
+        {"windows", Binding::Windows, false, true, ZEK_MODULE_FILE_WINDOWS, ZEK_TOOLS_DIR_WINDOWS, kI386Emulator,
          {Format::Pe, kPeMachineI386, 0, 0}},
     };
     return targets;

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Prints the build record of a release bundle: what it was made from and with.
-#   build-record.sh VERSION TIME BUNDLE
-# TIME is the release date the files carry.  The toolchain and the emulator
+#   build-record.sh VERSION TIME BUNDLE [FILE...]
+# TIME is the release date the files carry; FILE... the bundle's files whose
+# checksums it gives (the three deliverables when none is named), and
+# ZEK_RECORD_TOOLCHAINS the cross toolchains named (those of the deliverables
+# when unset).  The toolchain and the emulator
 # are named by the Debian packages that hold the programs and libraries the
 # build used, with their versions; the deliverables by their SHA-256.
 # Nothing in it depends on when or where it is made.
 set -euo pipefail
 version=$1 time=$2 bundle=$3
+shift 3
+files=("$@")
+[ ${#files[@]} -ne 0 ] || files=(libzek.so zek.qrb.so zek.qrb)
 tools=$(dirname "$0")
 
 # The package that holds a program (found on PATH) or file, with its version.
@@ -25,7 +31,7 @@ package_of() {
 # resource compiler of each cross toolchain, and CMake.
 toolchain_files() {
   local prefix
-  for prefix in arm-linux-gnueabi i686-w64-mingw32; do
+  for prefix in ${ZEK_RECORD_TOOLCHAINS:-arm-linux-gnueabi i686-w64-mingw32}; do
     echo "$prefix-g++"
     "$prefix-g++" -print-prog-name=cc1plus
     "$prefix-g++" -print-libgcc-file-name
@@ -61,6 +67,6 @@ EOF
 field Toolchain "$(toolchain_files)"
 field Emulator "$(printf '%s\n' qemu-arm qemu-i386)"
 echo "Checksums-Sha256:"
-for file in libzek.so zek.qrb.so zek.qrb; do
+for file in "${files[@]}"; do
   echo " $(sha256sum < "$bundle/$file" | cut -d' ' -f1) $(stat -c %s "$bundle/$file") $file"
 done

@@ -7,6 +7,9 @@ packages=(
   cmake make g++ python3
   g++-arm-linux-gnueabi      # libzek.so, zek.qrb.so and their ARM test host
   g++-mingw-w64-i686         # zek.qrb
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix  # zek-sim.exe and its 32-bit helper
+  wine64                     # make test runs zek-sim.exe
+  libc6-armel-cross          # the ARM C library the ARM zek-sim runs on under qemu-arm
   g++-i686-linux-gnu         # the i386 host that loads zek.qrb
   qemu-user                  # qemu-arm, qemu-i386
   googletest                 # the test framework, built from source per target

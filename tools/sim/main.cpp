@@ -27,6 +27,7 @@
 #include "tools/sim/report/report.h"
 #include "tools/sim/run/cost.h"
 #include "tools/sim/run/every.h"
+#include "tools/sim/platform.h"
 #include "tools/sim/run/exit_status.h"
 #include "tools/sim/run/launcher.h"
 #include "tools/sim/run/record_io.h"
@@ -284,6 +285,7 @@ int RunElsewhere(const Options &options, const Program &program, const std::vect
 
 int main(int argc, char **argv)
 {
+    PrepareConsole();
     if (argc > 1 && strcmp(argv[1], "test") == 0)
         return RunTests(argc - 1, argv + 1);
     if (argc > 1 && strcmp(argv[1], "lsp") == 0) {

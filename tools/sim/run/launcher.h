@@ -24,7 +24,7 @@ struct LaunchSettings {
 // The last part of a path: its file's name.
 std::string Basename(const std::string &path);
 
-// This executable's path, from /proc/self/exe; "" when it cannot be read.
+// This executable's path (platform_*.cpp); "" when it cannot be found.
 std::string SelfPath();
 
 // The targets in the order --compare runs them.

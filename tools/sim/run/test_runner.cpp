@@ -4,6 +4,8 @@
 // the JSON report.
 #include "tools/sim/run/test_runner.h"
 
+#include "tools/sim/platform.h"
+
 #include <limits.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -312,8 +314,14 @@ int RunTests(int argc, char **argv)
         return TestUsageError("--timeout takes 0..86400 seconds (0: none)");
     if (jobs < 1 || jobs > 256)
         return TestUsageError("-j takes 1..256 programs at a time, got " + std::to_string(jobs));
-    if (targets.empty())
-        targets = AllTargets();
+    if (targets.empty()) {
+        // Every target this system runs: on Windows, not the ARM ones.
+        for (const zekhost::Target &known : zekhost::Targets()) {
+            std::string why;
+            if (RunsHere(known, &why))
+                targets.push_back(known.name);
+        }
+    }
     for (const std::string &target : targets) {
         const std::vector<std::string> &known = AllTargets();
         if (std::find(known.begin(), known.end(), target) == known.end())
