@@ -292,7 +292,7 @@ int main(int argc, char **argv)
 #ifdef ZEK_SIM_LSP
         return RunLanguageServer(argc - 1, argv + 1);
 #else
-        return UsageError("the language server (zek-sim lsp) is in the native zek-sim, dist/tools/native/zek-sim");
+        return UsageError("the language server (zek-sim lsp) is in the Linux x86-64 zek-sim, dist/tools/native/zek-sim");
 #endif
     }
     for (int k = 1; k < argc && strcmp(argv[k], "--") != 0; ++k) {
