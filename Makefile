@@ -140,8 +140,6 @@ SIM_TARGETS := native arm-eabi4 arm-eabi5 windows
 # Then the examples' expectations through zek-sim test (the JUnit report kept
 # in the build directory), and the acceptance table of INSTALL.md against
 # examples/acceptance.sim.
-# The examples that pass; one meant to fail has its exit status in NAME.status.
-SIM_TEST_EXAMPLES = $(filter-out $(patsubst %.status,%.sim,$(wildcard examples/*.status)),$(wildcard examples/*.sim))
 
 sim-test: dist
 	@echo "== tests: simulator examples and instruction reference on every deliverable"
@@ -149,7 +147,7 @@ sim-test: dist
 	@echo "== tests: the examples' expectations on every deliverable (zek-sim test)"
 	@set -o pipefail; $(ZEK_SIM) test -j $(JOBS) --junit $(BUILD)/sim-test-junit.xml \
 	  --coverage $(BUILD)/sim-coverage.info \
-	  $(addprefix --target ,$(SIM_TARGETS)) $(SIM_TEST_EXAMPLES) | tee $(BUILD)/sim-test.txt
+	  $(addprefix --target ,$(SIM_TARGETS)) examples/ | tee $(BUILD)/sim-test.txt
 	@python3 tests/sim/check_junit.py $(BUILD)/sim-test-junit.xml $(BUILD)/sim-test.txt
 	@echo "== tests: the examples' coverage rendered by genhtml, its totals against zek-sim test's"
 	@rm -rf $(BUILD)/sim-coverage

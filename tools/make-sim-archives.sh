@@ -21,8 +21,9 @@ conf() { sed -n "s/^$1=//p" "$tools/../cmake/targets.conf"; }
 finish_tree() {
   local dir=$1 toolchains=$2
   shift 2
-  mkdir -p "$dir/examples" "$dir/docs"
+  mkdir -p "$dir/examples" "$dir/examples-failing" "$dir/docs"
   install -m 644 examples/*.sim examples/*.expected "$dir/examples/"
+  install -m 644 examples-failing/*.sim examples-failing/*.expected examples-failing/*.status "$dir/examples-failing/"
   install -m 644 docs/simulator.md "$dir/docs/"
   install -m 644 LICENSE "$dir/"
   ZEK_RECORD_TOOLCHAINS=$toolchains bash "$tools/build-record.sh" "$version" "$time" "$dir" "$@" > "$dir/BUILDINFO"

@@ -9,7 +9,7 @@ Checks
     "$ zek-sim ..." command and its output, when its target is among those
     checked;
   - that the JSON output of every example is valid JSON;
-  - an example meant to fail (examples/NAME.status holds its exit status)
+  - an example meant to fail (examples-failing/NAME.status holds its exit status)
     gives that status, on every target;
   - that the ```sim blocks of docs/simulator.md that begin with
     "# examples/NAME.sim" are that file, word for word.
@@ -140,7 +140,7 @@ def without_header(out):
 
 
 def expected_status(program):
-    """0, or what examples/NAME.status holds for an example meant to fail."""
+    """0, or what examples-failing/NAME.status holds for an example meant to fail."""
     path = os.path.join(ROOT, program)[:-4] + ".status"
     if not program.endswith(".sim") or not os.path.exists(path):
         return 0
@@ -223,30 +223,31 @@ def main():
             passed += 1
         return body
 
-    # Examples.
-    examples = os.path.join(ROOT, "examples")
-    for entry in sorted(os.listdir(examples)):
+    # Examples, and those meant to fail (examples-failing/, with NAME.status).
+    for folder, entry in [(folder, entry) for folder in ("examples", "examples-failing")
+                          for entry in sorted(os.listdir(os.path.join(ROOT, folder)))]:
+        examples = os.path.join(ROOT, folder)
         if not entry.endswith(".sim"):
             continue
         program = os.path.join(examples, entry)
         expected_path = program[:-4] + ".expected"
         if args.update:
             status, out, err = run(args.sim, args.target[0], program)
-            if status != expected_status("examples/" + entry) or without_header(out) is None:
+            if status != expected_status(folder + "/" + entry) or without_header(out) is None:
                 sys.exit(f"{entry}: exit status {status}\n{err}")
             with open(expected_path, "w") as f:
                 f.write(out[len(HEADER):])
         with open(expected_path) as f:
             expected = COST_RESULT.sub(r"\1", f.read())
         for target in args.target:
-            check("examples/" + entry, target, expected, program)
+            check(folder + "/" + entry, target, expected, program)
             status, out, err = run(args.sim, target, program, ["--json"])
             try:
                 json.loads(out)
                 passed += 1
             except ValueError as error:
                 failed += 1
-                failures.append(f"examples/{entry} on {target}: --json is not JSON: {error}")
+                failures.append(f"{folder}/{entry} on {target}: --json is not JSON: {error}")
 
     # The reference's example blocks.
     doc_path = os.path.join(ROOT, "docs", "instructions.md")
@@ -284,7 +285,7 @@ def main():
     doc_path = os.path.join(ROOT, "docs", "simulator.md")
     with open(doc_path) as f:
         doc = f.read()
-    for block in re.finditer(r"```sim\n# (examples/[\w.]+\.sim)\n(.*?)```", doc, re.S):
+    for block in re.finditer(r"```sim\n# (examples(?:-failing)?/[\w.]+\.sim)\n(.*?)```", doc, re.S):
         with open(os.path.join(ROOT, block.group(1))) as f:
             shown = f"# {block.group(1)}\n{block.group(2)}"
             if f.read() == shown:

@@ -265,10 +265,13 @@ def main():
     CHROMIUM = args.chromium
     os.makedirs(args.out, exist_ok=True)
     module = ["--module", args.module] if args.module else []
-    examples = sorted(n[:-4] for n in os.listdir(os.path.join(ROOT, "examples")) if n.endswith(".sim"))
+    # The examples, and those meant to fail (examples-failing/, with NAME.status).
+    examples = sorted(folder + "/" + n[:-4] for folder in ("examples", "examples-failing")
+                      for n in os.listdir(os.path.join(ROOT, folder)) if n.endswith(".sim"))
     failures = []
     for name in examples:
-        program = os.path.join(ROOT, "examples", name + ".sim")
+        program = os.path.join(ROOT, name + ".sim")
+        name = os.path.basename(name)
         page = os.path.abspath(os.path.join(args.out, name + ".html"))
         shot = os.path.join(args.out, name + ".png")
         started = time.monotonic()
@@ -276,7 +279,7 @@ def main():
         took = time.monotonic() - started
         run = subprocess.run([args.sim, *module, "--json", program], capture_output=True, text=True)
         # An example meant to fail has its exit status in NAME.status.
-        status_path = os.path.join(ROOT, "examples", name + ".status")
+        status_path = program[:-4] + ".status"
         status = int(open(status_path).read()) if os.path.exists(status_path) else 0
         if made.returncode != status or run.returncode != status:
             failures.append(f"{name}: zek-sim failed: {made.stderr}{run.stderr}")
