@@ -12,12 +12,11 @@
 #include "code_range.h"
 #include "host.h"
 #include "module_check.h"
+#include "windows_text.h"
 
 namespace zekhost {
 
-namespace {
-
-std::wstring Wide(const std::string &text)
+std::wstring WideOfUtf8(const std::string &text)
 {
     const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
     std::wstring wide(size > 0 ? static_cast<size_t>(size) : 1, L'\0');
@@ -26,6 +25,8 @@ std::wstring Wide(const std::string &text)
     wide.resize(wcslen(wide.c_str()));
     return wide;
 }
+
+namespace {
 
 std::string SystemMessage(DWORD code)
 {
@@ -47,7 +48,7 @@ void *Export(HMODULE handle, const char *name)
 // DLLs it needs (none) looked up beside it.
 HMODULE LoadFile(const std::string &path, std::string *error)
 {
-    const HMODULE handle = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const HMODULE handle = LoadLibraryExW(WideOfUtf8(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (handle == nullptr)
         *error = path + ": cannot load: " + SystemMessage(GetLastError());
     return handle;

@@ -12,6 +12,7 @@
 
 #include <thread>
 
+#include "host/windows_text.h"
 #include "tools/sim/run/launcher.h"
 
 extern "C" long zek_sysconf(int)
@@ -27,12 +28,7 @@ namespace {
 
 std::wstring Wide(const std::string &text)
 {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(size > 0 ? static_cast<size_t>(size) : 1, L'\0');
-    if (size > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
+    return zekhost::WideOfUtf8(text);
 }
 
 std::string Narrow(const std::wstring &wide)
