@@ -17,16 +17,11 @@
 #include "tools/sim/run/launcher.h"
 #include "tools/sim/run/simulator.h"
 
+#include "tests/sim/problem_case.h"
+
 namespace {
 
 using namespace zeksim;
-
-struct ProblemCase {
-    const char *text;
-    int line;
-    int column;
-    const char *message;
-};
 
 const ProblemCase kProblems[] = {
     {"word a\nexpect always", 2, 14, "expected what must hold after every scan, such as 'expect always level in 0..100'"},
@@ -63,15 +58,7 @@ const ProblemCase kProblems[] = {
 
 TEST(Every, SyntaxProblemsAreReportedWithTheirPlace)
 {
-    for (const ProblemCase &c : kProblems) {
-        Program program;
-        std::vector<Problem> problems;
-        ParseProgram("p.sim", c.text, HostDataArea(), &program, &problems);
-        ASSERT_FALSE(problems.empty()) << c.text;
-        EXPECT_EQ(problems[0].line, c.line) << c.text;
-        EXPECT_EQ(problems[0].column, c.column) << c.text << ": " << problems[0].message;
-        EXPECT_EQ(problems[0].message, c.message) << c.text;
-    }
+    ExpectFirstProblems(kProblems);
 }
 
 // Singles in order of their ordinals, both zeros apart, every one once.

@@ -18,16 +18,11 @@
 #include "tools/sim/run/launcher.h"
 #include "tools/sim/run/simulator.h"
 
+#include "tests/sim/problem_case.h"
+
 namespace {
 
 using namespace zeksim;
-
-struct ProblemCase {
-    const char *text;
-    int line;
-    int column;
-    const char *message; // the whole message
-};
 
 const ProblemCase kExpectProblems[] = {
     {"expect", 1, 7, "expected what to check after 'expect', such as 'expect speed = 10'"},
@@ -85,15 +80,7 @@ const ProblemCase kExpectProblems[] = {
 
 TEST(Expectations, SyntaxProblemsAreReportedWithTheirPlace)
 {
-    for (const ProblemCase &c : kExpectProblems) {
-        Program program;
-        std::vector<Problem> problems;
-        ParseProgram("p.sim", c.text, HostDataArea(), &program, &problems);
-        ASSERT_FALSE(problems.empty()) << c.text;
-        EXPECT_EQ(problems[0].line, c.line) << c.text;
-        EXPECT_EQ(problems[0].column, c.column) << c.text << ": " << problems[0].message;
-        EXPECT_EQ(problems[0].message, c.message) << c.text;
-    }
+    ExpectFirstProblems(kExpectProblems);
 }
 
 TEST(Expectations, AcceptEveryForm)
