@@ -88,7 +88,7 @@ def check_diagnostics(sim):
         (os.path.join(ROOT, "tests/sim/combinations/warning.sim"), [(5, 2, "rung 1, scan 1: ")]),
         (os.path.join(HERE, "mistakes.sim"),
          [(1, 1, "expected a statement (word, single, file, control, init, mode, deinstall, rung, set, toggle,"
-                  " scan, trace, explain or expect), got 'wrd'"),
+                  " scan, trace, explain, expect or for), got 'wrd'"),
           (4, 1, "unknown name 'spede' (declare it with word, single, file or control first)")]),
     ]
     for path, expected in cases:

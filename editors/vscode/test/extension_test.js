@@ -15,10 +15,11 @@ const SETTINGS = ['zek.simulatorPath', 'zek.target', 'zek.testTargets'];
 const readJson = file => JSON.parse(fs.readFileSync(file, 'utf8'));
 const same = (a, b) => JSON.stringify([...a].sort()) === JSON.stringify([...b].sort());
 
-// The targets, from the one file that names them.
+// The targets, from the one file that names them: each has a zek-sim
+// directory (a module file may also be another system's form of one).
 function targets(root) {
   const text = fs.readFileSync(path.join(root, 'cmake', 'targets.conf'), 'utf8');
-  return [...text.matchAll(/^ZEK_MODULE_FILE_(\S+)=/gm)].map(match => match[1]);
+  return [...text.matchAll(/^ZEK_TOOLS_DIR_(\S+)=/gm)].map(match => match[1]);
 }
 
 function checkManifest(root, manifest) {
