@@ -25,8 +25,8 @@
 static inline bool SingleBitsOfFraction(uint64_t magnitude, uint32_t denominator, uint64_t errorBound,
                                         uint32_t *bits)
 {
-    // The bound in units of 2^-45 / denominator, rounded up: below 2^31, one
-    // register for the divisions below.
+    // The bound in units of 2^-45 / denominator, rounded up: at most 2^31,
+    // one register to keep over the divisions below.
     const uint32_t coarseBound = static_cast<uint32_t>((errorBound + 0xFFu) >> 8);
     // Long division in 15-bit steps: every partial dividend stays below 2^32.
     const uint32_t high = static_cast<uint32_t>(magnitude >> 15);
@@ -51,11 +51,13 @@ static inline bool SingleBitsOfFraction(uint64_t magnitude, uint32_t denominator
     uint32_t distance = (q & 1u) != 0 ? past : unit - past;
     if (q == (1u << 24) && past + unit / 2 < distance)
         distance = past + unit / 2;
-    // distance * 2^(53 - fractionBits) >= errorBound, an integer on the left:
-    // the same as distance * 2^(45 - fractionBits) >= coarseBound, that is
-    // distance at least coarseBound / 2^(45 - fractionBits) rounded up.  With
-    // no fraction bits the left side is 0 or at least 2^45 > coarseBound;
-    // otherwise the shift is 0, 15 or 30 and the rounded-up sum below 2^32.
+    // distance * 2^(53 - fractionBits) >= errorBound: divided by 2^8, an
+    // integer on the left (fractionBits <= 45) reaches errorBound / 2^8 just
+    // when it reaches it rounded up, so distance * 2^(45 - fractionBits) >=
+    // coarseBound is the same test: distance at least coarseBound /
+    // 2^(45 - fractionBits) rounded up.  With no fraction bits the left side
+    // is 0 or at least 2^45 > coarseBound; otherwise the shift is 0, 15 or
+    // 30 and the rounded-up sum below 2^32.
     if (fractionBits == 0) {
         if (distance == 0 && coarseBound != 0)
             return false;
