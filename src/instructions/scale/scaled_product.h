@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "finite_operand.h"
+#include "widened_sum.h"
 
 // The double s * r / 10000 (the first two double steps) for finite
 // operands, in integers.
@@ -19,12 +20,24 @@
 // rounding to nearest, ties to even, as the divide does.  The result lies far
 // inside the normal range (above 2^-312, below 2^256): nothing underflows.
 // A zero operand gives the zero s * r / 10000 has, signed by the operands.
-static inline double ScaledProduct(const ExactOperand &source, const ExactOperand &rate)
+//
+// Returned unpacked, as the exact sum it is (widened_sum.h): the rounded
+// significand in [2^52, 2^53) times 2 to `exponent`, the power of its last
+// bit; a zero has significand 0 and the sign.  (The rounding never carries
+// to 2^53: that needs N / 625 less than 2^(m - 54) below a power of two 2^m,
+// m 54 or 55, so |N - 625 x 2^m| < 625 x 2 < 2^11, while both are multiples
+// of 2^16: N / 625 would be 2^m exactly.)  SCL adds Offset
+// to these parts without packing the double and reading it back, which gave
+// the same parts: the double is normal, its field between 711 and 1279.
+static inline ExactSum ScaledProductParts(const ExactOperand &source, const ExactOperand &rate)
 {
-    const uint64_t sign = static_cast<uint64_t>(source.sign ^ rate.sign) << 32;
+    ExactSum parts;
+    parts.negative = (source.sign ^ rate.sign) != 0;
     const uint64_t product = static_cast<uint64_t>(source.significand) * rate.significand;
+    parts.exact = 0;
+    parts.exponent = 0;
     if (product == 0)
-        return DoubleFromBits(sign);
+        return parts;
     // Significands in [2^23, 2^24): the product in [2^46, 2^48), moved by
     // a constant to its leading one at bit 63.
     int shift = 16;
@@ -46,11 +59,26 @@ static inline double ScaledProduct(const ExactOperand &source, const ExactOperan
     const uint64_t half = uint64_t{1} << (dropped - 1);
     const uint64_t past = quotient & (2 * half - 1);
     if (past > half || (past == half && (remainder != 0 || (significand & 1u) != 0)))
-        significand += 1; // a carry to 2^53 moves into the exponent field
-    // The value is significand * 2^(E - 4 - shift + dropped), the leading one
-    // at bit 52; packing adds it to the exponent field.
-    const int32_t exponent = source.exponent + rate.exponent - 4 - shift + dropped + 52;
-    return DoubleFromBits(sign | ((static_cast<uint64_t>(exponent + 1022) << 52) + significand));
+        significand += 1; // never to 2^53 (see above)
+    // The value is significand * 2^(E - 4 - shift + dropped).
+    parts.exact = significand;
+    parts.exponent = source.exponent + rate.exponent - 4 - shift + dropped;
+    return parts;
+}
+
+// The parts as a double: the leading one at bit 52 adds itself to the
+// exponent field, hence 1022.
+static inline double DoubleOfScaledParts(const ExactSum &parts)
+{
+    const uint64_t sign = parts.negative ? kDoubleSignBit : 0u;
+    if (parts.exact == 0)
+        return DoubleFromBits(sign);
+    return DoubleFromBits(sign | ((static_cast<uint64_t>(parts.exponent + 52 + 1022) << 52) + parts.exact));
+}
+
+static inline double ScaledProduct(const ExactOperand &source, const ExactOperand &rate)
+{
+    return DoubleOfScaledParts(ScaledProductParts(source, rate));
 }
 
 #endif

@@ -76,21 +76,29 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     // not a multiply by one ten-thousandth, decides where halves fall.  For
     // finite Source and Rate the first two are done in integers.
     // The sum from the significands where its operands fit (widened_sum.h).
+    // Where Offset's last bits lie close to the product's, its sum with the
+    // unpacked product (ScaledProductParts) is the sum with the double
+    // ScaledProduct packs: the same value, so the same exact sum.
     ExactOperand source, rate;
     FiniteOperand offset;
+    ExactSum sum;
+    bool summed;
     double scaled;
     if (ReadExactOperand(&operands[SclOperands::kSource], &source) &&
         ReadExactOperand(&operands[SclOperands::kRate], &rate)) {
-        scaled = ScaledProduct(source, rate);
+        const ExactSum product = ScaledProductParts(source, rate);
+        summed = product.exact != 0 && ReadFiniteOperand(&operands[SclOperands::kOffset], &offset) &&
+                 ExactSumOfParts(product.exact, product.exponent, product.negative, offset, &sum);
+        scaled = summed ? 0.0 : DoubleOfScaledParts(product);
     } else {
         const double product =
             DoubleProduct(OperandNumber(&operands[SclOperands::kSource]), OperandNumber(&operands[SclOperands::kRate]));
         scaled = QuotientOfDoubles(product, 10000.0);
+        summed = ReadFiniteOperand(&operands[SclOperands::kOffset], &offset) && ExactSumWithWidened(scaled, offset, &sum);
     }
     const Operand *dest = &operands[SclOperands::kDest];
     double result;
-    ExactSum sum;
-    if (ReadFiniteOperand(&operands[SclOperands::kOffset], &offset) && ExactSumWithWidened(scaled, offset, &sum)) {
+    if (summed) {
         if (OperandIsFloat(dest)) {
             StoreSingleBits(dest, SingleOfSum(sum));
             return;

@@ -11,7 +11,7 @@
 // errorBound rounds to the same single; false where that is not certain.
 //
 // magnitude 1 .. 2^36 - 1, denominator 1 .. 2^17 - 1 and the value at least
-// 2^-17; errorBound below 2^40, 0 when v is the value itself.  Inlined, so a
+// 2^-17; errorBound below 2^39, 0 when v is the value itself.  Inlined, so a
 // constant denominator divides by a multiplication.
 //
 // The value is worked out to 25 significant bits q (the single's 24 and the
@@ -25,6 +25,9 @@
 static inline bool SingleBitsOfFraction(uint64_t magnitude, uint32_t denominator, uint64_t errorBound,
                                         uint32_t *bits)
 {
+    // The bound in units of 2^-45 / denominator, rounded up: at most 2^31,
+    // one register to keep over the divisions below.
+    const uint32_t coarseBound = static_cast<uint32_t>((errorBound + 0xFFu) >> 8);
     // Long division in 15-bit steps: every partial dividend stays below 2^32.
     const uint32_t high = static_cast<uint32_t>(magnitude >> 15);
     uint32_t remainder = high % denominator;
@@ -48,10 +51,21 @@ static inline bool SingleBitsOfFraction(uint64_t magnitude, uint32_t denominator
     uint32_t distance = (q & 1u) != 0 ? past : unit - past;
     if (q == (1u << 24) && past + unit / 2 < distance)
         distance = past + unit / 2;
-    // distance * 2^(53 - fractionBits) >= errorBound, without overflow.
-    const int shift = 53 - fractionBits;
-    if (distance < ((errorBound + (uint64_t{1} << shift) - 1) >> shift))
-        return false;
+    // distance * 2^(53 - fractionBits) >= errorBound: divided by 2^8, an
+    // integer on the left (fractionBits <= 45) reaches errorBound / 2^8 just
+    // when it reaches it rounded up, so distance * 2^(45 - fractionBits) >=
+    // coarseBound is the same test: distance at least coarseBound /
+    // 2^(45 - fractionBits) rounded up.  With no fraction bits the left side
+    // is 0 or at least 2^45 > coarseBound; otherwise the shift is 0, 15 or
+    // 30 and the rounded-up sum below 2^32.
+    if (fractionBits == 0) {
+        if (distance == 0 && coarseBound != 0)
+            return false;
+    } else {
+        const int shift = 45 - fractionBits;
+        if (distance < (coarseBound + (1u << shift) - 1u) >> shift)
+            return false;
+    }
 
     uint32_t significand = q >> 1;
     if ((q & 1u) != 0 && (past != 0 || (significand & 1u) != 0))

@@ -132,15 +132,15 @@ struct ExactSum {
 // Nothing underflows (the sum is a multiple of that power of two, at least
 // 2^-201 here) or overflows (below 2^978).  x + (+-0) is x; an exact
 // cancellation gives +0.
-static inline bool ExactSumWithWidened(double x, FiniteOperand w, ExactSum *sum)
+//
+// ExactSumOfParts takes x as parts: significand in [2^52, 2^53] (2^53 a
+// rounding's carry, not yet moved into the exponent), low the power of its
+// last bit, x normal and below 2^977 as above.  The argument holds as it
+// stands with the carry: x's significand moved up 10 places stays below
+// 2^64 - 2^24, and w's moved up 39 places plus x's below 2^63 + 2^53.
+static inline bool ExactSumOfParts(uint64_t significand, int32_t low, bool negative,
+                                   FiniteOperand w, ExactSum *sum)
 {
-    const uint64_t bits = BitsFromDouble(x);
-    const uint32_t field = static_cast<uint32_t>(bits >> 52 & 0x7FFu);
-    if (field - 1u >= 2000u)
-        return false;
-    const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1u)) | uint64_t{1} << 52;
-    const int32_t low = static_cast<int32_t>(field) - 1075;
-    const bool negative = (bits >> 63) != 0;
     const bool subtract = negative != w.negative;
     bool turned;
     if (w.significand == 0) {
@@ -162,6 +162,16 @@ static inline bool ExactSumWithWidened(double x, FiniteOperand w, ExactSum *sum)
         sum->negative = w.negative != turned;
     }
     return true;
+}
+
+static inline bool ExactSumWithWidened(double x, FiniteOperand w, ExactSum *sum)
+{
+    const uint64_t bits = BitsFromDouble(x);
+    const uint32_t field = static_cast<uint32_t>(bits >> 52 & 0x7FFu);
+    if (field - 1u >= 2000u)
+        return false;
+    const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1u)) | uint64_t{1} << 52;
+    return ExactSumOfParts(significand, static_cast<int32_t>(field) - 1075, (bits >> 63) != 0, w, sum);
 }
 
 // x + w where ExactSumWithWidened declines for the distance (x normal below
