@@ -4,7 +4,8 @@
     run_ci_commands.py CI-DIR ARCHIVE WORK-DIR
 
 For each file, a fresh WORK-DIR/<file>/ stands for the checked-out project:
-the archive lies where the fetch step would put it, plc/ holds the examples,
+the archive lies where the fetch step would put it, plc/ holds a few of the
+examples as a project's programs (the archive's own check runs them all),
 and the file's commands after the fetch (GitHub: the `run` of every step but
 "Fetch ..."; GitLab: script and after_script) run in order as one bash
 script, with the file's variables set.  Then the JUnit report and a report
@@ -33,6 +34,11 @@ def gitlab_commands(doc):
     return doc.get("variables", {}), list(job["script"]) + list(job["after_script"])
 
 
+# The programs of the project the pipelines test: a scaling with a budget,
+# arithmetic through the math register, a sequence.
+PROJECT_PROGRAMS = ("loop_check.sim", "mul_ddv.sim", "sequencer_coverage.sim")
+
+
 def main():
     ci_dir, archive, work = sys.argv[1:4]
     version = re.fullmatch(r"zek-sim-(.+)-linux-x86_64\.tar\.gz", os.path.basename(archive)).group(1)
@@ -45,9 +51,8 @@ def main():
         shutil.rmtree(project, ignore_errors=True)
         os.makedirs(os.path.join(project, "plc"))
         shutil.copy(archive, project)
-        for file in os.listdir(examples):
-            if file.endswith(".sim"):
-                shutil.copy(os.path.join(examples, file), os.path.join(project, "plc"))
+        for file in PROJECT_PROGRAMS:
+            shutil.copy(os.path.join(examples, file), os.path.join(project, "plc"))
         env = dict(os.environ, **{k: str(v) for k, v in variables.items()})
         env["ZEK_SIM_VERSION"] = version
         env["GITHUB_PATH"] = os.path.join(project, "github-path")
