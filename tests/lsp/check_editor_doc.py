@@ -51,7 +51,8 @@ def main():
             if run.returncode != 0:
                 failures.append("%s: exit status %d" % (line, run.returncode))
             help_text += run.stdout
-    usage = blocks(doc, "")[0].strip() if blocks(doc, "") else ""
+    # The server's usage: the plain block that starts as its command does.
+    usage = next((b.strip() for b in blocks(doc, "") if b.startswith("zek-sim lsp")), "")
     if "usage: " + usage not in help_text:
         failures.append("the usage line %r is not the server's: %r" % (usage, help_text.splitlines()[:1]))
 
