@@ -19,9 +19,10 @@ int ReferenceRow(const std::string &mnemonic)
 
 } // namespace
 
+// A check's lean runs keep no coverage: it is the run shown's.
 std::vector<uint8_t> Simulator::CoverageData() const
 {
-    if (!program_.coverage)
+    if (!program_.coverage || lean_)
         return {};
     const uint8_t *data = host_.Data();
     return std::vector<uint8_t>(data, data + zekhost::ModuleHost::kDataSize);
@@ -30,7 +31,7 @@ std::vector<uint8_t> Simulator::CoverageData() const
 void Simulator::RecordOutcome(int index, bool enable, const std::vector<Operand> &operands,
                               const std::vector<uint8_t> &before)
 {
-    if (!program_.coverage)
+    if (!program_.coverage || lean_)
         return;
     const Rung &rung = program_.rungs[static_cast<size_t>(index)];
     CallOutcome call;

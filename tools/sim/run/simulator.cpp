@@ -267,14 +267,12 @@ void Simulator::CallRung(int index, bool enable, std::vector<Warning> *warnings)
     for (const OperandSpec &spec : rung.operands)
         operands.push_back(MakeOperand(spec));
     const CallSnapshot snapshot = lean_ ? CallSnapshot{} : Snapshot(index, enable, operands);
-    // A check's lean runs keep no coverage either: it is the run shown's.
-    const std::vector<uint8_t> dataBefore = lean_ ? std::vector<uint8_t>{} : CoverageData();
+    const std::vector<uint8_t> dataBefore = CoverageData();
     CostMarkBefore();
     host_.CallHandler(bound_[static_cast<size_t>(index)].row, enable ? 1 : 0,
                       static_cast<int32_t>(operands.size()), operands.data());
     CostMarkAfter();
-    if (!lean_)
-        RecordOutcome(index, enable, operands, dataBefore);
+    RecordOutcome(index, enable, operands, dataBefore);
     if (!lean_ && (!rules.usesMathStatus || host_.StatusBlockLent()))
         Reconsider(index, snapshot, warnings);
     if (!enable || !rules.usesMathStatus)
