@@ -24,7 +24,7 @@ MODULE_arm-eabi4 := $(ZEK_MODULE_FILE_arm-eabi4)
 MODULE_arm-eabi5 := $(ZEK_MODULE_FILE_arm-eabi5)
 MODULE_windows := $(ZEK_MODULE_FILE_windows)
 
-.PHONY: all deps build dist dist-windows sim-archives demo test test-sanitize reproducible no-build-paths sim-test lsp-test scp-apart33 \
+.PHONY: all deps build dist dist-windows sim-archives demo test test-sanitize fuzz-tree reproducible no-build-paths sim-test lsp-test scp-apart33 \
   module-corpus report-test editor-test release release-check sweep sweep-sample sweep-sanitize fuzz fuzz-build fuzz-regress \
   identity identity-sample lint softfloat-verify bench bench-quick bench-build clean
 
@@ -32,7 +32,7 @@ all: dist demo
 
 # --- Dependencies ---------------------------------------------------------------
 deps:
-	@bash tools/install-deps.sh
+	@$(if $(TREES_BUILT),:,bash tools/install-deps.sh)
 
 # --- Build trees ------------------------------------------------------------------
 # One tree per preset of CMakePresets.json, in build/PRESET; `make build-PRESET`
@@ -46,13 +46,25 @@ CONFIGURE_ARGS_windows-host := -DZEK_MODULE_PATH=$(abspath $(BUILD)/windows-dll/
 HOST_TREES := native arm-eabi4 arm-eabi5 windows-host
 
 build: deps
-	@$(MAKE) --no-print-directory build-windows-dll $(addprefix build-,$(HOST_TREES))
+	@$(MAKE) --no-print-directory $(TREE_JOBS) build-windows-dll $(addprefix build-,$(HOST_TREES))
 
+# Several trees build at once (make -j, as `build` and `test` do): a tree's
+# own make then takes its jobs from this make's, JOBS processes in all;
+# alone, a tree builds with JOBS processes of its own.  Under TREES_BUILT
+# (make test's second half, where the trees are built and several parts run
+# side by side) a tree is not touched: two parts never configure or build
+# one tree at the same time.
+TREE_JOBS = $(if $(findstring jobserver-auth,$(MAKEFLAGS)),,-j $(JOBS))
+
+ifdef TREES_BUILT
+build-%: ;
+else
 build-%:
 	@mkdir -p $(BUILD)
 	@cmake --preset $* $(CONFIGURE_ARGS) $(CONFIGURE_ARGS_$*) > $(BUILD)/$*.configure.log 2>&1 \
 	  || { cat $(BUILD)/$*.configure.log; exit 1; }
-	@cmake --build --preset $* -j $(JOBS)
+	+@cmake --build --preset $* $(TREE_JOBS)
+endif
 
 # --- Deliverables and tools in dist/ -------------------------------------------------
 # Beside each host's zek-demo its simulator, zek-sim; the native one with the
@@ -85,7 +97,7 @@ WINDOWS_TREES := windows-x64 windows-helper
 WINDOWS_DIST := $(DIST)/windows-x64
 
 dist-windows: deps
-	@$(MAKE) --no-print-directory $(addprefix build-,$(WINDOWS_TREES))
+	@$(MAKE) --no-print-directory $(TREE_JOBS) $(addprefix build-,$(WINDOWS_TREES))
 	@rm -rf $(WINDOWS_DIST)
 	@mkdir -p $(WINDOWS_DIST)/tools/$(ZEK_TOOLS_DIR_native) $(WINDOWS_DIST)/tools/$(ZEK_TOOLS_DIR_windows)
 	@cp $(BUILD)/windows-x64/tools/sim/zek-sim.exe $(WINDOWS_DIST)/
@@ -103,25 +115,36 @@ demo: dist
 	@$(ZEK_SIM) --compare examples/mul_ddv.sim
 
 # --- Tests -----------------------------------------------------------------------------
-# The suite and the binary checks in every host tree (ctest, through the test
-# presets), then TEST_PARTS in this order: the checks below, the release's
-# check, and the sample forms of the verification section's targets.
-TEST_PRESETS := $(HOST_TREES)
+# make test first builds every tree the tests use, several at once; then it
+# runs, side by side, the suite and the binary checks of each tree (ctest,
+# through the test presets: ctest-PRESET) and TEST_PARTS: the checks below,
+# the release's checks, and the sample forms of the verification section's
+# targets.  Each part's output is printed whole when it ends.
+TEST_PRESETS := $(HOST_TREES) native-sanitize
+TEST_TREES := windows-dll $(TEST_PRESETS) $(WINDOWS_TREES)
 TEST_PARTS := reproducible release-check sim-archives no-build-paths sim-test lsp-test scp-apart33 module-corpus report-test editor-test \
   sweep-sample sweep-sanitize fuzz-regress identity-sample lint
 
-test: build test-sanitize
-	@set -e; for preset in $(TEST_PRESETS); do \
-	  echo "== tests: $$preset"; \
-	  ctest --preset $$preset -j $(JOBS); \
-	done
-	@$(MAKE) --no-print-directory $(TEST_PARTS)
+test: deps
+	@echo "== building the trees: $(TEST_TREES) fuzz"
+	@$(MAKE) --no-print-directory -j $(JOBS) $(addprefix build-,$(TEST_TREES)) fuzz-tree
+	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target TREES_BUILT=1 \
+	  $(addprefix ctest-,$(TEST_PRESETS)) $(TEST_PARTS)
+
+# Parts that run side by side must not share what they write: the release
+# bundle and the zek-sim archives both go to dist/release (its SHA256SUMS
+# lists whatever lies there), and no-build-paths reads all of dist/.
+ifdef TREES_BUILT
+sim-archives: release-check
+no-build-paths: sim-archives
+endif
+
+ctest-%: build-%
+	@echo "== tests: $*"
+	@ctest --preset $* -j $(JOBS)
 
 # The native suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: deps
-	@$(MAKE) --no-print-directory build-native-sanitize
-	@echo "== tests: native under ASan and UBSan"
-	@ctest --preset native-sanitize -j $(JOBS)
+test-sanitize: ctest-native-sanitize
 
 # The deliverables built again from a copy of the sources under another
 # absolute path are the same bytes.
@@ -287,11 +310,18 @@ FUZZERS := abs dcd ddv div mul enc scp scl sqcw sqcf swp sequence module
 FUZZ_MODULES = $(wildcard $(BUILD)/native/libzek.so $(BUILD)/arm-eabi4/$(MODULE_arm-eabi4) \
   $(BUILD)/arm-eabi5/$(MODULE_arm-eabi5) $(BUILD)/windows-dll/$(MODULE_windows))
 
-fuzz-build: deps
+ifdef TREES_BUILT
+fuzz-tree: ;
+else
+fuzz-tree: deps
 	@mkdir -p $(FUZZ_BUILD)
 	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  > $(FUZZ_BUILD)/configure.log 2>&1 || { cat $(FUZZ_BUILD)/configure.log; exit 1; }
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) > $(FUZZ_BUILD)/build.log 2>&1 || { cat $(FUZZ_BUILD)/build.log; exit 1; }
+	+@cmake --build $(FUZZ_BUILD) $(TREE_JOBS) > $(FUZZ_BUILD)/build.log 2>&1 || { cat $(FUZZ_BUILD)/build.log; exit 1; }
+endif
+
+# The seeds include the module files of the trees built by then.
+fuzz-build: fuzz-tree
 	@rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/zek-fuzz-seeds $(FUZZ_BUILD)/seeds $(FUZZ_MODULES) > /dev/null
 
 # Every seed and every kept input (fuzz/regressions) once, under the sanitizers.

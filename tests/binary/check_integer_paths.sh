@@ -9,7 +9,7 @@
 # the bit instructions, SCL and SCP (every way through them that claims no
 # floating-point routine, integer and single destinations), and then MUL and
 # DIV calls with single and mixed sources into every destination, under
-# qemu-arm, logging each instruction executed inside the module.  No logged
+# qemu-arm, logging each block of instructions run inside the module.  No logged
 # address may lie in a double routine: the module's own (soft_double::*,
 # QuotientOfDoubles) or one of the run-time library (__aeabi_d*, __aeabi_f*,
 # __adddf3, __fixdfsi, ...).  Two controls must find
@@ -44,13 +44,20 @@ softfloat='^__aeabi_([df]|c[df]|u?[il]2[df])|^__[a-z]+[sd]f[0-9]$|^__fix(uns)?[s
 
 # Runs the driver in MODE under the trace; prints "calls N" and then one
 # "SYMBOL" line per distinct executed routine, "soft SYMBOL" for double ones.
-# The log runs to gigabytes: it goes through a named pipe to the reader as
-# qemu writes it, never to the disk, where a full or slow disk would cut it
-# short; qemu's exit status and the reader's are both checked.
+# qemu logs each translation block as it runs it (nochain: every run of a
+# block, not only its first), by the block's first address.  That address
+# names the routine the whole block lies in: a block ends at every branch,
+# and no routine of the module runs on into the next without one; a call
+# enters a routine by a branch, so each handler entry starts a block and the
+# calls are counted exactly.  (Logging every instruction, -singlestep, gives
+# the same routines and counts at five times the cost.)
+# The log runs to hundreds of megabytes: it goes through a named pipe to the
+# reader as qemu writes it, never to the disk, where a full or slow disk would
+# cut it short; qemu's exit status and the reader's are both checked.
 trace() {
     local log="$work/log" reader status=0
     rm -f "$log" && mkfifo "$log"
-    # Addresses executed from the first handler entry on (before it the module
+    # Blocks run from the first handler entry on (before it the module
     # only answered the host's commands).
     awk -v entries="$work/entries" "$hex"'
         BEGIN { while ((getline e < entries) > 0) entry[hex(e)] = 1 }
@@ -67,7 +74,7 @@ trace() {
             for (pc in seen) printf "pc %d\n", pc
         }' "$log" > "$work/pcs" &
     reader=$!
-    "${qemu[@]}" -singlestep -d exec,nochain -dfilter "$low..$(printf '%#x' $((high - 1)))" \
+    "${qemu[@]}" -d exec,nochain -dfilter "$low..$(printf '%#x' $((high - 1)))" \
         -D "$log" "$driver" "$module" "$floor" "$target" "$@" > "$work/plan" || status=$?
     if [ $status -ne 0 ]; then
         # The reader may still wait for a writer to open the pipe.

@@ -7,7 +7,7 @@
 namespace zektest {
 namespace {
 
-constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x20;
+constexpr uint32_t kCodeDest = ModuleHost::kUserDataOffset + 0x20;
 constexpr uint32_t kFlagsOffset = ModuleHost::kStatusBlockOffset;
 
 // --- DCD ---------------------------------------------------------------------
@@ -21,10 +21,10 @@ TEST_P(DcdCases, StoresOneBit)
     StartRunning();
     FillDataPattern(*host);
     DataImage expected(*host);
-    expected.SetWord(kDest, c.expected);
+    expected.SetWord(kCodeDest, c.expected);
     EXPECT_EQ(host->CallHandler("DCD", 1,
                                 {ModuleHost::RawOperand(c.sourceValue, nullptr, c.sourceIsFloat),
-                                 host->WordDest(kDest)}),
+                                 host->WordDest(kCodeDest)}),
               1);
     // The flags word and the rest of the status block are in the compared area.
     EXPECT_TRUE(DataEquals(*host, expected));
@@ -39,11 +39,11 @@ TEST_F(DcdTest, EveryNumberGivesItsBit)
 {
     StartRunning();
     for (uint16_t number = 0; number < 16; ++number) {
-        host->SetWord(kDest, 0);
+        host->SetWord(kCodeDest, 0);
         host->CallHandler("DCD", 1,
                           {ModuleHost::IntegerOperand(static_cast<int16_t>(0x0120 | number)),
-                           host->WordDest(kDest)});
-        EXPECT_EQ(host->Word(kDest), static_cast<uint16_t>(1u << number)) << "number " << number;
+                           host->WordDest(kCodeDest)});
+        EXPECT_EQ(host->Word(kCodeDest), static_cast<uint16_t>(1u << number)) << "number " << number;
     }
 }
 
@@ -53,8 +53,8 @@ TEST_F(DcdTest, RunsWithoutStatusBlock)
     host->ClearRecords();
     FillDataPattern(*host);
     DataImage expected(*host);
-    expected.SetWord(kDest, 0x0080);
-    EXPECT_EQ(host->CallHandler("DCD", 1, {ModuleHost::IntegerOperand(7), host->WordDest(kDest)}),
+    expected.SetWord(kCodeDest, 0x0080);
+    EXPECT_EQ(host->CallHandler("DCD", 1, {ModuleHost::IntegerOperand(7), host->WordDest(kCodeDest)}),
               1);
     EXPECT_TRUE(DataEquals(*host, expected));
     EXPECT_EQ(host->StatusRequests(), 0u);
@@ -72,8 +72,8 @@ TEST_P(IgnoredCalls, ChangeNothing)
     FillDataPattern(*host);
     host->SetStatusWord(words::kFlags, 0xFFFF);
     DataImage expected(*host);
-    Operand operands[3] = {ModuleHost::IntegerOperand(0x0006), host->WordDest(kDest),
-                           host->WordDest(kDest + 8)};
+    Operand operands[3] = {ModuleHost::IntegerOperand(0x0006), host->WordDest(kCodeDest),
+                           host->WordDest(kCodeDest + 8)};
     EXPECT_EQ(host->CallHandler(host->RowIndex(c.mnemonic), c.enable, c.operandCount, operands), results::kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
 }
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(DcdEnc, IgnoredCalls, ::testing::ValuesIn(kIgnoredCalls
 int32_t CallEnc(ModuleHost &host, uint16_t source)
 {
     return host.CallHandler("ENC", 1, {ModuleHost::RawOperand(source, nullptr, 0),
-                                       host.WordDest(kDest)});
+                                       host.WordDest(kCodeDest)});
 }
 
 // Every case runs with the flags word cleared and with it all ones: the call
@@ -116,7 +116,7 @@ TEST_P(EncCases, StoresLowestBitAndFlags)
     FillDataPattern(*host);
     host->SetStatusWord(words::kFlags, flagsBefore);
     DataImage expected(*host);
-    expected.SetWord(kDest, c.expected);
+    expected.SetWord(kCodeDest, c.expected);
     expected.SetWord(kFlagsOffset, static_cast<uint16_t>((flagsBefore & 0xFFF0) | c.flagsSet));
 
     EXPECT_EQ(CallEnc(*host, c.source), results::kHandlerDone);
@@ -174,10 +174,10 @@ TEST_F(EncTest, FetchesBlockWithAutoAcquire)
     host->Start(1);
     host->ClearRecords();
     host->SetStatusWord(words::kFlags, 0xFFFF);
-    host->SetWord(kDest, 0xA5A5);
+    host->SetWord(kCodeDest, 0xA5A5);
     EXPECT_EQ(CallEnc(*host, 0x0100), results::kHandlerDone);
     EXPECT_EQ(host->StatusRequests(), 1u);
-    EXPECT_EQ(host->Word(kDest), 8);
+    EXPECT_EQ(host->Word(kCodeDest), 8);
     EXPECT_EQ(host->StatusWord(words::kFlags), 0xFFF0);
 }
 

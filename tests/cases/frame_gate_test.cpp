@@ -5,21 +5,21 @@
 namespace zektest {
 namespace {
 
-constexpr uint32_t kDest = ModuleHost::kUserDataOffset;
+constexpr uint32_t kGateDest = ModuleHost::kUserDataOffset;
 
 class GateTest : public ModuleTest {
 protected:
     // Runs ENC (Source 0x0002 stores 1) and says whether it computed.
     bool Computes()
     {
-        host->SetWord(kDest, 0xBEEF);
+        host->SetWord(kGateDest, 0xBEEF);
         host->SetStatusWord(words::kFlags, 0xFFFF);
-        host->CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host->WordDest(kDest)});
-        if (host->Word(kDest) == 1) {
+        host->CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host->WordDest(kGateDest)});
+        if (host->Word(kGateDest) == 1) {
             EXPECT_EQ(host->StatusWord(words::kFlags), 0xFFF0) << "computing clears the four flags";
             return true;
         }
-        EXPECT_EQ(host->Word(kDest), 0xBEEF);
+        EXPECT_EQ(host->Word(kGateDest), 0xBEEF);
         EXPECT_EQ(host->StatusWord(words::kFlags), 0xFFFF);
         return false;
     }

@@ -13,7 +13,7 @@ namespace {
 
 // Byte offsets of the words in the math status block.
 constexpr uint32_t kFlagsAt = 0, kSelectAt = 4, kMathLowAt = 12, kMathHighAt = 14, kFaultAt = 20;
-constexpr uint32_t kDest = ModuleHost::kUserDataOffset;
+constexpr uint32_t kInterfaceDest = ModuleHost::kUserDataOffset;
 
 class InterfaceTest : public ModuleTest {
 protected:
@@ -54,17 +54,17 @@ protected:
     // ENC of 0x0002 into a word: 1 when it computes.
     int32_t Encode()
     {
-        host->SetWord(kDest, 0xBEEF);
-        EXPECT_EQ(host->CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host->WordDest(kDest)}), 1);
-        return host->Word(kDest);
+        host->SetWord(kInterfaceDest, 0xBEEF);
+        EXPECT_EQ(host->CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host->WordDest(kInterfaceDest)}), 1);
+        return host->Word(kInterfaceDest);
     }
 
     int32_t Multiply(int16_t a, int16_t b)
     {
         EXPECT_EQ(host->CallHandler("MUL", 1, {ModuleHost::IntegerOperand(a), ModuleHost::IntegerOperand(b),
-                                               host->WordDest(kDest)}),
+                                               host->WordDest(kInterfaceDest)}),
                   1);
-        return static_cast<int16_t>(host->Word(kDest));
+        return static_cast<int16_t>(host->Word(kInterfaceDest));
     }
 };
 

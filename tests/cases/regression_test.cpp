@@ -9,7 +9,7 @@
 namespace zektest {
 namespace {
 
-constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x20;
+constexpr uint32_t kRegressionDest = ModuleHost::kUserDataOffset + 0x20;
 constexpr int32_t kMathRegisterMarker = 0x13572468;
 
 struct SingleCallCase {
@@ -67,13 +67,13 @@ void ExpectSingleCall(ModuleHost &host, const SingleCallCase &c)
     host.SetStatusWord(words::kFlags, 0xFFFF);
     host.SetStatusWord(words::kFault, 0x0000);
     host.SetMathRegister(kMathRegisterMarker);
-    host.SetBits32(kDest, 0xA5A5A5A5u);
+    host.SetBits32(kRegressionDest, 0xA5A5A5A5u);
     std::vector<Operand> operands;
     for (const auto &[value, isFloat] : c.sources)
         operands.push_back(ModuleHost::RawOperand(value, nullptr, isFloat));
-    operands.push_back(ModuleHost::RawOperand(0, host.At(kDest), c.destIsFloat));
+    operands.push_back(ModuleHost::RawOperand(0, host.At(kRegressionDest), c.destIsFloat));
     EXPECT_EQ(host.CallHandler(c.mnemonic, 1, operands), results::kHandlerDone);
-    EXPECT_EQ(host.Bits32(kDest), c.stored);
+    EXPECT_EQ(host.Bits32(kRegressionDest), c.stored);
     EXPECT_EQ(host.StatusWord(words::kFlags), c.flagsAfter);
     EXPECT_EQ(host.MathRegister(), c.mathRegister.value_or(kMathRegisterMarker));
     EXPECT_EQ(host.StatusWord(words::kFault), c.fault ? bits::kFaultOverflow : 0x0000);
@@ -115,9 +115,9 @@ TEST_F(ModuleTest, LinuxHandOverOfNullWithdrawsTheServices)
     EXPECT_EQ(host->Init(1), 0);
     EXPECT_EQ(host->SetMode(modes::kRun), results::kNoStatusBlock);
     EXPECT_TRUE(host->serviceCalls.empty());
-    host->SetWord(kDest, 0xBEEF);
-    host->CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host->WordDest(kDest)});
-    EXPECT_EQ(host->Word(kDest), 0xBEEF) << "auto-acquire cannot fetch without services";
+    host->SetWord(kRegressionDest, 0xBEEF);
+    host->CallHandler("ENC", 1, {ModuleHost::IntegerOperand(2), host->WordDest(kRegressionDest)});
+    EXPECT_EQ(host->Word(kRegressionDest), 0xBEEF) << "auto-acquire cannot fetch without services";
     EXPECT_TRUE(host->serviceCalls.empty());
 
     EXPECT_EQ(host->HandOver(), results::kUnrecognised);

@@ -9,7 +9,7 @@
 namespace zektest {
 namespace {
 
-constexpr uint32_t kDest = ModuleHost::kUserDataOffset + 0x20;
+constexpr uint32_t kSclDest = ModuleHost::kUserDataOffset + 0x20;
 
 // The cases: tables/scaling.cpp.
 class SclCases : public ModuleTest, public ::testing::WithParamInterface<SclCase> {};
@@ -21,11 +21,11 @@ TEST_P(SclCases, StoresDestOnly)
     FillDataPattern(*host);
     DataImage expected(*host);
     if (c.singleDest)
-        expected.SetBits32(kDest, c.expected);
+        expected.SetBits32(kSclDest, c.expected);
     else
-        expected.SetWord(kDest, static_cast<uint16_t>(c.expected));
+        expected.SetWord(kSclDest, static_cast<uint16_t>(c.expected));
 
-    const Operand dest = c.singleDest ? host->SingleDest(kDest) : host->WordDest(kDest);
+    const Operand dest = c.singleDest ? host->SingleDest(kSclDest) : host->WordDest(kSclDest);
     const std::vector<Operand> operands = {ToOperand(c.source), ToOperand(c.rate),
                                            ToOperand(c.offset), dest};
     EXPECT_EQ(host->CallHandler("SCL", 1, operands), results::kHandlerDone);
@@ -48,11 +48,11 @@ TEST_P(SclCalls, StoreOnlyWhenEnabledWithFourOperands)
     FillDataPattern(*host);
     DataImage expected(*host);
     if (c.stores)
-        expected.SetWord(kDest, 53);
+        expected.SetWord(kSclDest, 53);
 
     // Five records are always there; the count says how many the host passed.
     Operand operands[5] = {ToOperand(Int(100)), ToOperand(Int(5000)), ToOperand(Int(3)),
-                           host->WordDest(kDest), host->WordDest(kDest + 8)};
+                           host->WordDest(kSclDest), host->WordDest(kSclDest + 8)};
     EXPECT_EQ(host->CallHandler(host->RowIndex("SCL"), c.enable, c.operandCount, operands), results::kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));
 }
@@ -70,10 +70,10 @@ TEST_F(SclTest, RunsWithoutStatusBlock)
     host->ClearRecords();
     FillDataPattern(*host);
     DataImage expected(*host);
-    expected.SetWord(kDest, 53);
+    expected.SetWord(kSclDest, 53);
     EXPECT_EQ(host->CallHandler("SCL", 1,
                                 {ToOperand(Int(100)), ToOperand(Int(5000)), ToOperand(Int(3)),
-                                 host->WordDest(kDest)}),
+                                 host->WordDest(kSclDest)}),
               1);
     EXPECT_TRUE(DataEquals(*host, expected));
     EXPECT_EQ(host->StatusRequests(), 0u);

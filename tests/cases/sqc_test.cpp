@@ -14,9 +14,9 @@ namespace zektest {
 namespace {
 
 // Compared file: element i holds 0x1000 + i; reference file: 0x2000 + i.
-constexpr uint32_t kFile = ModuleHost::kUserDataOffset + 0x400;
+constexpr uint32_t kSqcFile = ModuleHost::kUserDataOffset + 0x400;
 constexpr uint32_t kReferenceFile = ModuleHost::kUserDataOffset + 0x800;
-constexpr int kFileElements = 257;
+constexpr int kSqcFileElements = 257;
 // The control element starts here, or one byte further on.
 constexpr uint32_t kControlBase = ModuleHost::kUserDataOffset + 0x20;
 constexpr uint32_t kSpareRecord = ModuleHost::kUserDataOffset + 0x60;
@@ -50,12 +50,12 @@ TEST_P(SqcScenarios, ControlElementFollowsCalls)
 
     StartRunning();
     FillDataPattern(*host);
-    for (int index = 0; index < kFileElements; ++index) {
-        host->SetWord(kFile + 2 * index, static_cast<uint16_t>(0x1000 + index));
+    for (int index = 0; index < kSqcFileElements; ++index) {
+        host->SetWord(kSqcFile + 2 * index, static_cast<uint16_t>(0x1000 + index));
         host->SetWord(kReferenceFile + 2 * index, static_cast<uint16_t>(0x2000 + index));
     }
     for (const auto &[index, word] : s.fileChanges)
-        host->SetWord(kFile + 2 * index, word);
+        host->SetWord(kSqcFile + 2 * index, word);
     for (const auto &[index, word] : s.referenceChanges)
         host->SetWord(kReferenceFile + 2 * index, word);
     host->SetWord(control, s.start.status);
@@ -64,7 +64,7 @@ TEST_P(SqcScenarios, ControlElementFollowsCalls)
     DataImage expected(*host);
 
     Operand operands[5] = {
-        host->AddressOperand(kFile),
+        host->AddressOperand(kSqcFile),
         ModuleHost::RawOperand(s.mask, nullptr, 0),
         ModuleHost::RawOperand(s.reference, compareFile ? host->At(kReferenceFile) : nullptr, 0),
         host->AddressOperand(control),
@@ -102,7 +102,7 @@ TEST_F(SqcTest, RunsWithoutStatusBlock)
     host->ClearRecords();
     FillDataPattern(*host);
     const uint32_t control = kControlBase + 1;
-    host->SetWord(kFile + 2, 0x1001);
+    host->SetWord(kSqcFile + 2, 0x1001);
     host->SetWord(kReferenceFile + 2, 0x1001);
     host->SetWord(control, 0);
     host->SetWord(control + 2, 4);
@@ -111,10 +111,10 @@ TEST_F(SqcTest, RunsWithoutStatusBlock)
     SetControl(expected, control, {0x8100, 4, 1});
 
     const std::vector<Operand> wordOperands = {
-        host->AddressOperand(kFile), ModuleHost::IntegerOperand(-1),
+        host->AddressOperand(kSqcFile), ModuleHost::IntegerOperand(-1),
         ModuleHost::IntegerOperand(0x1001), host->AddressOperand(control)};
     const std::vector<Operand> fileOperands = {
-        host->AddressOperand(kFile), ModuleHost::IntegerOperand(-1),
+        host->AddressOperand(kSqcFile), ModuleHost::IntegerOperand(-1),
         host->AddressOperand(kReferenceFile), host->AddressOperand(control)};
     EXPECT_EQ(host->CallHandler("SQCW", 1, wordOperands), results::kHandlerDone);
     EXPECT_EQ(host->CallHandler("SQCF", 0, fileOperands), results::kHandlerDone);

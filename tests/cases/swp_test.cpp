@@ -7,9 +7,9 @@
 namespace zektest {
 namespace {
 
-constexpr uint32_t kFile = ModuleHost::kUserDataOffset + 0x40;
+constexpr uint32_t kSwpFile = ModuleHost::kUserDataOffset + 0x40;
 // Two elements more than the longest swap, to see that nothing past it moves.
-constexpr int kFileElements = 130;
+constexpr int kSwpFileElements = 130;
 
 uint16_t ElementValue(int index)
 {
@@ -29,15 +29,15 @@ TEST_P(SwpCases, SwapsLeadingElementsOnce)
     const SwpCase &c = GetParam();
     StartRunning();
     FillDataPattern(*host);
-    for (int index = 0; index < kFileElements; ++index)
-        host->SetWord(kFile + 2 * index, ElementValue(index));
+    for (int index = 0; index < kSwpFileElements; ++index)
+        host->SetWord(kSwpFile + 2 * index, ElementValue(index));
     DataImage expected(*host);
     for (int index = 0; index < c.swappedElements; ++index)
-        expected.SetWord(kFile + 2 * index, Swapped(ElementValue(index)));
+        expected.SetWord(kSwpFile + 2 * index, Swapped(ElementValue(index)));
 
-    Operand operands[3] = {host->AddressOperand(kFile),
+    Operand operands[3] = {host->AddressOperand(kSwpFile),
                            ModuleHost::RawOperand(c.lengthValue, nullptr, 0),
-                           host->AddressOperand(kFile + 0x200)};
+                           host->AddressOperand(kSwpFile + 0x200)};
     EXPECT_EQ(host->CallHandler(host->RowIndex("SWP"), c.enable, c.operandCount, operands), results::kHandlerDone);
     // Swapping twice would restore an element, so this also shows each one
     // was swapped exactly once; the status block lies in the compared area.
@@ -55,7 +55,7 @@ TEST_F(SwpTest, TwiceRestoresFile)
     FillDataPattern(*host);
     DataImage original(*host);
     for (int pass = 0; pass < 2; ++pass)
-        host->CallHandler("SWP", 1, {host->AddressOperand(kFile), ModuleHost::IntegerOperand(128)});
+        host->CallHandler("SWP", 1, {host->AddressOperand(kSwpFile), ModuleHost::IntegerOperand(128)});
     EXPECT_TRUE(DataEquals(*host, original));
 }
 
@@ -63,11 +63,11 @@ TEST_F(SwpTest, FirstElementExamples)
 {
     StartRunning();
     for (int index = 0; index < 3; ++index)
-        host->SetWord(kFile + 2 * index, ElementValue(index));
-    host->CallHandler("SWP", 1, {host->AddressOperand(kFile), ModuleHost::IntegerOperand(2)});
-    EXPECT_EQ(host->Word(kFile), 0x1001);
-    EXPECT_EQ(host->Word(kFile + 2), 0x1102);
-    EXPECT_EQ(host->Word(kFile + 4), 0x0312);
+        host->SetWord(kSwpFile + 2 * index, ElementValue(index));
+    host->CallHandler("SWP", 1, {host->AddressOperand(kSwpFile), ModuleHost::IntegerOperand(2)});
+    EXPECT_EQ(host->Word(kSwpFile), 0x1001);
+    EXPECT_EQ(host->Word(kSwpFile + 2), 0x1102);
+    EXPECT_EQ(host->Word(kSwpFile + 4), 0x0312);
 }
 
 TEST_F(SwpTest, RunsWithoutStatusBlock)
@@ -75,10 +75,10 @@ TEST_F(SwpTest, RunsWithoutStatusBlock)
     host->Start(1);
     host->ClearRecords();
     FillDataPattern(*host);
-    host->SetWord(kFile, 0x1234);
+    host->SetWord(kSwpFile, 0x1234);
     DataImage expected(*host);
-    expected.SetWord(kFile, 0x3412);
-    const std::vector<Operand> operands = {host->AddressOperand(kFile),
+    expected.SetWord(kSwpFile, 0x3412);
+    const std::vector<Operand> operands = {host->AddressOperand(kSwpFile),
                                            ModuleHost::IntegerOperand(1)};
     EXPECT_EQ(host->CallHandler("SWP", 1, operands), results::kHandlerDone);
     EXPECT_TRUE(DataEquals(*host, expected));

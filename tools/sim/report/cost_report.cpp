@@ -9,9 +9,10 @@
 
 namespace zeksim {
 
+using Json = nlohmann::ordered_json;
+
 namespace {
 
-using Json = nlohmann::ordered_json;
 
 // Why no rung ran, when none did.
 std::string NothingRan(const Program &program, size_t scans)

@@ -11,11 +11,10 @@
 
 namespace zeksim {
 
+using Json = nlohmann::ordered_json;
+
 namespace {
 
-// Statements and scan headers take at least this many columns before the
-// results; more when a statement or rung is longer.
-constexpr size_t kMinLeftWidth = 34;
 
 std::string Padded(const std::string &text, size_t width)
 {
@@ -94,7 +93,6 @@ void MessageRows(const std::vector<std::string> &messages, const std::string &in
         *out += indent + "message " + Quoted(message) + "\n";
 }
 
-using Json = nlohmann::ordered_json;
 
 Json JsonChanges(const std::vector<Change> &changes)
 {

@@ -12,7 +12,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr size_t kMinLeftWidth = 34;
 
 // A value dumped as it sits `depth` levels inside the document.
 std::string Nested(const Json &value, int depth)

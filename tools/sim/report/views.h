@@ -20,6 +20,10 @@ namespace zeksim {
 using Output = std::function<void(const std::string &text)>;
 Output StandardOutput();
 
+// Statements and scan headers take at least this many columns before the
+// results; more when a statement or rung is longer.
+constexpr size_t kMinLeftWidth = 34;
+
 // The columns the program's statements and scan headers can take, computed
 // before the run: the text's column of results is the same for every scan.
 size_t ProgramLeftWidth(const Program &program, bool forceTrace);

@@ -4,9 +4,10 @@
 
 namespace zeksim {
 
+using Json = nlohmann::ordered_json;
+
 namespace {
 
-using Json = nlohmann::ordered_json;
 
 bool DestIsSingle(const Program &program, const Rung &rung)
 {

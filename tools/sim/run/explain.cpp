@@ -12,7 +12,7 @@ namespace zeksim {
 
 namespace {
 
-int ReferenceRow(const std::string &mnemonic)
+int RecordedReferenceRow(const std::string &mnemonic)
 {
     static const zekref::Instruction kRecorded[] = {zekref::kABS, zekref::kDDV, zekref::kDIV,
                                                     zekref::kMUL, zekref::kSCL, zekref::kSCP};
@@ -71,7 +71,7 @@ Simulator::CallSnapshot Simulator::Snapshot(int index, bool enable, const std::v
 {
     CallSnapshot snapshot;
     const Rung &rung = program_.rungs[static_cast<size_t>(index)];
-    const int which = ReferenceRow(rung.mnemonic);
+    const int which = RecordedReferenceRow(rung.mnemonic);
     if (!enable || which < 0 || rung.operands.back().isLiteral)
         return snapshot;
     snapshot.which = which;

@@ -12,10 +12,10 @@ namespace zeksim {
 
 namespace {
 
-using Json = nlohmann::json;
+using ParsedJson = nlohmann::json;
 
 // A double exactly, NaN and the infinities as text.
-Json Exact(double value)
+ParsedJson Exact(double value)
 {
     if (isnan(value))
         return "nan";
@@ -24,60 +24,60 @@ Json Exact(double value)
     return value;
 }
 
-double ExactValue(const Json &json)
+double ExactValue(const ParsedJson &json)
 {
     if (json.is_string())
         return strtod(json.get<std::string>().c_str(), nullptr);
     return json.get<double>();
 }
 
-Json Changes(const std::vector<Change> &changes)
+ParsedJson Changes(const std::vector<Change> &changes)
 {
-    Json list = Json::array();
+    ParsedJson list = ParsedJson::array();
     for (const Change &c : changes)
         list.push_back({c.name, c.isSingle, c.word, c.bits, c.isStatusWord, c.note});
     return list;
 }
 
-std::vector<Change> ChangesOf(const Json &list)
+std::vector<Change> ChangesOf(const ParsedJson &list)
 {
     std::vector<Change> changes;
-    for (const Json &c : list)
+    for (const ParsedJson &c : list)
         changes.push_back({c[0], c[1], c[2], c[3], c[4], c[5]});
     return changes;
 }
 
-Json Status(const StatusView &s)
+ParsedJson Status(const StatusView &s)
 {
     return {s.flags, s.high, s.low, s.fault};
 }
 
-StatusView StatusOf(const Json &s)
+StatusView StatusOf(const ParsedJson &s)
 {
     return {s[0], s[1], s[2], s[3]};
 }
 
-Json Warnings(const std::vector<Warning> &warnings)
+ParsedJson Warnings(const std::vector<Warning> &warnings)
 {
-    Json list = Json::array();
+    ParsedJson list = ParsedJson::array();
     for (const Warning &w : warnings)
         list.push_back({w.rung, w.line, w.scan, w.kind, w.message});
     return list;
 }
 
-std::vector<Warning> WarningsOf(const Json &list)
+std::vector<Warning> WarningsOf(const ParsedJson &list)
 {
     std::vector<Warning> warnings;
-    for (const Json &w : list)
+    for (const ParsedJson &w : list)
         warnings.push_back({w[0], w[1], w[2], w[3], w[4]});
     return warnings;
 }
 
-Json Explanations(const std::vector<Explanation> &explanations)
+ParsedJson Explanations(const std::vector<Explanation> &explanations)
 {
-    Json list = Json::array();
+    ParsedJson list = ParsedJson::array();
     for (const Explanation &e : explanations) {
-        Json steps = Json::array();
+        ParsedJson steps = ParsedJson::array();
         for (const zekref::StepNote &step : e.steps)
             steps.push_back({step.name, Exact(step.value), step.isInteger, step.remark, step.decides});
         list.push_back({e.rung, e.line, e.scan, e.text, steps, e.note, e.agrees, e.difference});
@@ -85,16 +85,16 @@ Json Explanations(const std::vector<Explanation> &explanations)
     return list;
 }
 
-std::vector<Explanation> ExplanationsOf(const Json &list)
+std::vector<Explanation> ExplanationsOf(const ParsedJson &list)
 {
     std::vector<Explanation> explanations;
-    for (const Json &e : list) {
+    for (const ParsedJson &e : list) {
         Explanation explanation;
         explanation.rung = e[0];
         explanation.line = e[1];
         explanation.scan = e[2];
         explanation.text = e[3];
-        for (const Json &step : e[4])
+        for (const ParsedJson &step : e[4])
             explanation.steps.push_back({step[0], ExactValue(step[1]), step[2], step[3], step[4]});
         explanation.note = e[5];
         explanation.agrees = e[6];
@@ -106,18 +106,18 @@ std::vector<Explanation> ExplanationsOf(const Json &list)
 
 // Each call's outcome by name, so that a record reads back the same
 // whichever build wrote it.
-Json Calls(const std::vector<CallOutcome> &calls)
+ParsedJson Calls(const std::vector<CallOutcome> &calls)
 {
-    Json list = Json::array();
+    ParsedJson list = ParsedJson::array();
     for (const CallOutcome &c : calls)
         list.push_back({c.rung, c.enable, zekref::OutcomeName(c.outcome)});
     return list;
 }
 
-std::vector<CallOutcome> CallsOf(const Json &list)
+std::vector<CallOutcome> CallsOf(const ParsedJson &list)
 {
     std::vector<CallOutcome> calls;
-    for (const Json &c : list) {
+    for (const ParsedJson &c : list) {
         CallOutcome call{c[0], c[1], zekref::Outcome::kNone};
         if (!c[2].get<std::string>().empty() && !zekref::OutcomeNamed(c[2], &call.outcome))
             throw std::runtime_error("unknown outcome " + c[2].get<std::string>());
@@ -126,13 +126,13 @@ std::vector<CallOutcome> CallsOf(const Json &list)
     return calls;
 }
 
-Json Expectation(const ExpectationResult &r)
+ParsedJson Expectation(const ExpectationResult &r)
 {
     return {r.line, r.text, r.scan, r.isCost, r.costRung, r.costLimit, r.costLast,
             r.checked, r.passed, r.expected, r.found, r.note, r.counterexample};
 }
 
-ExpectationResult ExpectationOf(const Json &r)
+ExpectationResult ExpectationOf(const ParsedJson &r)
 {
     ExpectationResult result;
     result.line = r[0];
@@ -151,9 +151,9 @@ ExpectationResult ExpectationOf(const Json &r)
     return result;
 }
 
-Json EventLine(const Event &event)
+ParsedJson EventLine(const Event &event)
 {
-    Json item = {{"kind", static_cast<int>(event.kind)}, {"line", event.line}, {"text", event.text},
+    ParsedJson item = {{"kind", static_cast<int>(event.kind)}, {"line", event.line}, {"text", event.text},
                  {"number", event.number}};
     switch (event.kind) {
     case EventKind::Mode:
@@ -170,10 +170,10 @@ Json EventLine(const Event &event)
         item["expectation"] = Expectation(event.expectation);
         break;
     case EventKind::Scan: {
-        Json inputs = Json::array();
+        ParsedJson inputs = ParsedJson::array();
         for (const RampInput &input : event.inputs)
             inputs.push_back({input.name, input.isSingle, Exact(input.value), input.text});
-        Json rungs = Json::array();
+        ParsedJson rungs = ParsedJson::array();
         for (const RungRecord &rung : event.rungs)
             rungs.push_back({rung.index, rung.line, rung.text, rung.enable, Changes(rung.changes),
                              Status(rung.status), rung.messages});
@@ -191,7 +191,7 @@ Json EventLine(const Event &event)
     return item;
 }
 
-Event EventOf(const Json &item)
+Event EventOf(const ParsedJson &item)
 {
     Event event;
     event.kind = static_cast<EventKind>(item.at("kind").get<int>());
@@ -215,14 +215,14 @@ Event EventOf(const Json &item)
     case EventKind::Scan:
         event.messages = item.at("messages").get<std::vector<std::string>>();
         event.toggled = item.at("toggled").get<std::vector<std::string>>();
-        for (const Json &input : item.at("inputs"))
+        for (const ParsedJson &input : item.at("inputs"))
             event.inputs.push_back({input[0], input[1], ExactValue(input[2]), input[3]});
         event.given = ChangesOf(item.at("given"));
         event.changes = ChangesOf(item.at("changes"));
         event.status = StatusOf(item.at("status"));
         event.traced = item.at("traced");
         event.rungsRun = item.at("rungsRun");
-        for (const Json &rung : item.at("rungs"))
+        for (const ParsedJson &rung : item.at("rungs"))
             event.rungs.push_back({rung[0], rung[1], rung[2], rung[3], ChangesOf(rung[4]), StatusOf(rung[5]),
                                    rung[6].get<std::vector<std::string>>()});
         event.warnings = WarningsOf(item.at("warnings"));
@@ -239,9 +239,9 @@ Event EventOf(const Json &item)
     return event;
 }
 
-void Put(const Json &line)
+void Put(const ParsedJson &line)
 {
-    const std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    const std::string text = line.dump(-1, ' ', false, ParsedJson::error_handler_t::replace) + "\n";
     fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -249,7 +249,7 @@ void Put(const Json &line)
 
 void RecordWriter::Begin(const RunHeader &header)
 {
-    Json begin = {{"moduleVersion", header.moduleVersion}, {"module", header.module},
+    ParsedJson begin = {{"moduleVersion", header.moduleVersion}, {"module", header.module},
                   {"span", {span_.low, span_.high, span_.before, span_.after}}};
     if (header.counted)
         begin.update({{"counted", true}, {"emulator", header.emulator}});
@@ -286,11 +286,11 @@ bool RecordReader::Feed(const char *bytes, size_t size)
 
 bool RecordReader::Line(const std::string &line)
 {
-    const Json entry = Json::parse(line, nullptr, false);
+    const ParsedJson entry = ParsedJson::parse(line, nullptr, false);
     try {
         if (entry.is_object() && entry.contains("begin") && !begun_) {
-            const Json &begin = entry["begin"];
-            const Json &span = begin.at("span");
+            const ParsedJson &begin = entry["begin"];
+            const ParsedJson &span = begin.at("span");
             span_ = {span[0], span[1], span[2], span[3]};
             begun_ = true;
             RunHeader header;

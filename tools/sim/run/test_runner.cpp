@@ -27,7 +27,7 @@ namespace zeksim {
 
 namespace {
 
-using Json = nlohmann::json;
+using ParsedJson = nlohmann::json;
 namespace fs = std::filesystem;
 
 const char kTestUsage[] =
@@ -87,7 +87,7 @@ std::string FirstLine(const std::string &text)
 }
 
 // An error of a program as the text output gives it: "file:line:col: error: message".
-std::string ErrorOfJson(const Json &error)
+std::string ErrorOfJson(const ParsedJson &error)
 {
     std::string where = error.value("file", std::string());
     for (const char *field : {"line", "column"}) {
@@ -104,15 +104,15 @@ struct RunSettings {
     bool coverage = false;
 };
 
-std::vector<std::string> WarningsOf(const Json &report)
+std::vector<std::string> WarningTextsOf(const ParsedJson &report)
 {
     std::vector<std::string> warnings;
-    auto add = [&](const Json &list) {
-        for (const Json &warning : list)
+    auto add = [&](const ParsedJson &list) {
+        for (const ParsedJson &warning : list)
             warnings.push_back("line " + std::to_string(warning.value("line", 0)) + ": " +
                                warning.value("message", std::string()));
     };
-    for (const Json &event : report["events"]) {
+    for (const ParsedJson &event : report["events"]) {
         if (event.contains("warnings"))
             add(event["warnings"]);
     }
@@ -138,7 +138,7 @@ TestOutcome RunOne(const std::string &program, const std::string &target, const 
     const RunResult run = RunCommand(command, -1, {}, {}, settings.timeout);
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.status = run.status;
-    const Json report = Json::parse(run.out, nullptr, false);
+    const ParsedJson report = ParsedJson::parse(run.out, nullptr, false);
     const bool ran = (run.status == 0 || run.status == 4) && report.is_object() &&
                      report.contains("expectations");
     if (run.timedOut) {
@@ -151,7 +151,7 @@ TestOutcome RunOne(const std::string &program, const std::string &target, const 
         // A bad program's errors come as JSON (--json), anything else as text.
         if (report.is_object() && report.contains("errors") && report["errors"].is_array() &&
             !report["errors"].empty()) {
-            for (const Json &error : report["errors"])
+            for (const ParsedJson &error : report["errors"])
                 outcome.mistakes.push_back(ErrorOfJson(error));
             if (report.value("moreErrors", 0) > 0)
                 outcome.mistakes.push_back("and " + std::to_string(report["moreErrors"].get<int>()) + " more");
@@ -162,10 +162,10 @@ TestOutcome RunOne(const std::string &program, const std::string &target, const 
         }
         return outcome;
     }
-    outcome.warnings = WarningsOf(report);
+    outcome.warnings = WarningTextsOf(report);
     if (settings.coverage && report.contains("coverage"))
         outcome.covered = CoverageFromJson(report["coverage"], &outcome.coverage);
-    for (const Json &item : report["expectations"]) {
+    for (const ParsedJson &item : report["expectations"]) {
         ExpectationResult result;
         result.line = item.value("line", 0);
         result.text = item.value("text", "");
