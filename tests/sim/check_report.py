@@ -16,6 +16,7 @@ targets it names are checked against the JSON of the same runs.
 Screenshots and pages stay in the output directory (build/report).
 """
 import argparse
+import concurrent.futures
 import html.parser
 import json
 import os
@@ -252,6 +253,62 @@ def check_failing_page(sim, module, out):
     return problems
 
 
+def check_example(sim, module, chromium_command, out, name):
+    """One example's page: made, opened, drawn; its line and its problems."""
+    program = os.path.join(ROOT, name + ".sim")
+    name = os.path.basename(name)
+    page = os.path.abspath(os.path.join(out, name + ".html"))
+    shot = os.path.join(out, name + ".png")
+    started = time.monotonic()
+    made = subprocess.run([sim, *module, "--report", page, program], capture_output=True, text=True)
+    took = time.monotonic() - started
+    run = subprocess.run([sim, *module, "--json", program], capture_output=True, text=True)
+    # An example meant to fail has its exit status in NAME.status.
+    status_path = program[:-4] + ".status"
+    status = int(open(status_path).read()) if os.path.exists(status_path) else 0
+    if made.returncode != status or run.returncode != status:
+        return f"{name}: FAILED", [f"{name}: zek-sim failed: {made.stderr}{run.stderr}"]
+    # One Chromium run both prints the page's document and draws it.
+    with tempfile.TemporaryDirectory() as profile:
+        dom = chromium(chromium_command, page, ["--dump-dom", f"--screenshot={shot}"], profile)
+    # The page's own console only: Chromium's internal pages log too.
+    problems = [line for line in dom.stderr.splitlines()
+                if ("CONSOLE" in line or "Uncaught" in line) and "source: chrome://" not in line]
+    reader = SeriesReader()
+    reader.feed(dom.stdout)
+    problems += [f"refers outside the page: {ref}" for ref in reader.outside]
+    want, scans = expected_series(json.loads(run.stdout))
+    for key, values in want.items():
+        if reader.series.get(key) != values:
+            problems.append(f"series {key}: page {reader.series.get(key)}, run {values}")
+    problems += [f"series {key} is not in the run" for key in reader.series
+                 if key not in want and " against " not in key[0]]
+    if reader.polylines == 0 and scans > 1:
+        problems.append("no chart line is drawn")
+    if scans == 1 and 'id="one-scan"' not in dom.stdout:
+        problems.append("a run of one scan is not shown as a table")
+    if not re.search(r"<td>run</td><td>\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC</td>", dom.stdout):
+        problems.append("the page gives no date and time of the run")
+    if scans > 1 and "Trends over the scans" not in dom.stdout:
+        problems.append("a run of several scans has no trends")
+    if status == 0 and 'id="verdict" class="verdict ok">passed<' not in dom.stdout:
+        problems.append("no verdict 'passed' at the top of the page")
+    if status != 0 and 'id="verdict" class="verdict bad">' not in dom.stdout:
+        problems.append("no failed verdict at the top of the page of an example meant to fail")
+    if not os.path.exists(shot):
+        problems.append(f"no screenshot: {dom.stderr[-300:]}")
+    else:
+        total, inked, blue = screenshot_counts(shot)
+        if inked < total // 50:
+            problems.append(f"the screenshot is nearly blank ({inked} pixels not white)")
+        if blue < 200 and scans > 1:
+            problems.append(f"the screenshot shows no chart strokes ({blue} pixels of the series' colour)")
+    size = os.path.getsize(page)
+    line = (f"{name}: {size} bytes, written in {took * 1000:.0f} ms, {len(reader.series)} series, "
+            f"{'ok' if not problems else 'FAILED'}")
+    return line, [f"{name}: {problem}" for problem in problems]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sim", required=True)
@@ -260,6 +317,8 @@ def main():
     parser.add_argument("--out", default=os.path.join(ROOT, "build", "report"))
     parser.add_argument("--cost-target", help="also check a page with --cost on this ARM target")
     parser.add_argument("--compare", action="store_true", help="also check a page with --compare")
+    parser.add_argument("-j", "--jobs", type=int, default=len(os.sched_getaffinity(0)),
+                        help="examples checked at once (default: the processors this process may use)")
     args = parser.parse_args()
     global CHROMIUM
     CHROMIUM = args.chromium
@@ -268,64 +327,15 @@ def main():
     # The examples, and those meant to fail (examples-failing/, with NAME.status).
     examples = sorted(folder + "/" + n[:-4] for folder in ("examples", "examples-failing")
                       for n in os.listdir(os.path.join(ROOT, folder)) if n.endswith(".sim"))
+    # The examples side by side (each Chromium has a profile of its own); the
+    # lines in the examples' order.
     failures = []
-    for name in examples:
-        program = os.path.join(ROOT, name + ".sim")
-        name = os.path.basename(name)
-        page = os.path.abspath(os.path.join(args.out, name + ".html"))
-        shot = os.path.join(args.out, name + ".png")
-        started = time.monotonic()
-        made = subprocess.run([args.sim, *module, "--report", page, program], capture_output=True, text=True)
-        took = time.monotonic() - started
-        run = subprocess.run([args.sim, *module, "--json", program], capture_output=True, text=True)
-        # An example meant to fail has its exit status in NAME.status.
-        status_path = program[:-4] + ".status"
-        status = int(open(status_path).read()) if os.path.exists(status_path) else 0
-        if made.returncode != status or run.returncode != status:
-            failures.append(f"{name}: zek-sim failed: {made.stderr}{run.stderr}")
-            continue
-        with tempfile.TemporaryDirectory() as profile:
-            dom = chromium(args.chromium, page, ["--dump-dom"], profile)
-        with tempfile.TemporaryDirectory() as profile:
-            picture = chromium(args.chromium, page, [f"--screenshot={shot}"], profile)
-        problems = []
-        for log in (dom.stderr, picture.stderr):
-            # The page's own console only: Chromium's internal pages log too.
-            problems += [line for line in log.splitlines()
-                         if ("CONSOLE" in line or "Uncaught" in line) and "source: chrome://" not in line]
-        reader = SeriesReader()
-        reader.feed(dom.stdout)
-        problems += [f"refers outside the page: {ref}" for ref in reader.outside]
-        want, scans = expected_series(json.loads(run.stdout))
-        for key, values in want.items():
-            if reader.series.get(key) != values:
-                problems.append(f"series {key}: page {reader.series.get(key)}, run {values}")
-        problems += [f"series {key} is not in the run" for key in reader.series
-                     if key not in want and " against " not in key[0]]
-        if reader.polylines == 0 and scans > 1:
-            problems.append("no chart line is drawn")
-        if scans == 1 and 'id="one-scan"' not in dom.stdout:
-            problems.append("a run of one scan is not shown as a table")
-        if not re.search(r"<td>run</td><td>\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC</td>", dom.stdout):
-            problems.append("the page gives no date and time of the run")
-        if scans > 1 and "Trends over the scans" not in dom.stdout:
-            problems.append("a run of several scans has no trends")
-        if status == 0 and 'id="verdict" class="verdict ok">passed<' not in dom.stdout:
-            problems.append("no verdict 'passed' at the top of the page")
-        if status != 0 and 'id="verdict" class="verdict bad">' not in dom.stdout:
-            problems.append("no failed verdict at the top of the page of an example meant to fail")
-        if not os.path.exists(shot):
-            problems.append(f"no screenshot: {picture.stderr[-300:]}")
-        else:
-            total, inked, blue = screenshot_counts(shot)
-            if inked < total // 50:
-                problems.append(f"the screenshot is nearly blank ({inked} pixels not white)")
-            if blue < 200 and scans > 1:
-                problems.append(f"the screenshot shows no chart strokes ({blue} pixels of the series' colour)")
-        size = os.path.getsize(page)
-        print(f"{name}: {size} bytes, written in {took * 1000:.0f} ms, {len(reader.series)} series, "
-              f"{'ok' if not problems else 'FAILED'}")
-        failures += [f"{name}: {problem}" for problem in problems]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        checks = [pool.submit(check_example, args.sim, module, args.chromium, args.out, name) for name in examples]
+        for check in checks:
+            line, problems = check.result()
+            print(line)
+            failures += problems
     failures += check_failing_page(args.sim, module, args.out)
     failures += check_cost_and_compare(args.sim, args.cost_target, args.compare, args.out)
     for failure in failures:
