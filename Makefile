@@ -57,7 +57,8 @@ build: deps
 TREE_JOBS = $(if $(findstring jobserver-auth,$(MAKEFLAGS)),,-j $(JOBS))
 
 ifdef TREES_BUILT
-build-%: ;
+build-%:
+	@:
 else
 build-%:
 	@mkdir -p $(BUILD)
@@ -144,7 +145,9 @@ ctest-%: build-%
 	@ctest --preset $* -j $(JOBS)
 
 # The native suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: ctest-native-sanitize
+test-sanitize: deps
+	@$(MAKE) --no-print-directory build-native-sanitize
+	@$(MAKE) --no-print-directory ctest-native-sanitize TREES_BUILT=1
 
 # The deliverables built again from a copy of the sources under another
 # absolute path are the same bytes.
@@ -311,7 +314,8 @@ FUZZ_MODULES = $(wildcard $(BUILD)/native/libzek.so $(BUILD)/arm-eabi4/$(MODULE_
   $(BUILD)/arm-eabi5/$(MODULE_arm-eabi5) $(BUILD)/windows-dll/$(MODULE_windows))
 
 ifdef TREES_BUILT
-fuzz-tree: ;
+fuzz-tree:
+	@:
 else
 fuzz-tree: deps
 	@mkdir -p $(FUZZ_BUILD)
