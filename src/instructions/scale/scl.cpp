@@ -13,7 +13,8 @@
 #include "../../table/handlers.h"
 #include "../double_quotient.h"
 #include "../number_forms.h"
-#include "finite_operand.h"
+#include "../exact_operand.h"
+#include "widened_operand.h"
 #include "scaled_product.h"
 #include "round_to_word.h"
 #include "single_of_fraction.h"
@@ -79,22 +80,21 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     // Where Offset's last bits lie close to the product's, its sum with the
     // unpacked product (ScaledProductParts) is the sum with the double
     // ScaledProduct packs: the same value, so the same exact sum.
-    ExactOperand source, rate;
-    FiniteOperand offset;
+    ExactOperand source, rate, offset; // normalised, normalised, raw
     ExactSum sum;
     bool summed;
     double scaled;
-    if (ReadExactOperand(&operands[SclOperands::kSource], &source) &&
-        ReadExactOperand(&operands[SclOperands::kRate], &rate)) {
+    if (ReadNormalisedOperand(&operands[SclOperands::kSource], &source) &&
+        ReadNormalisedOperand(&operands[SclOperands::kRate], &rate)) {
         const ExactSum product = ScaledProductParts(source, rate);
-        summed = product.exact != 0 && ReadFiniteOperand(&operands[SclOperands::kOffset], &offset) &&
+        summed = product.exact != 0 && ReadRawOperand(&operands[SclOperands::kOffset], &offset) &&
                  ExactSumOfParts(product.exact, product.exponent, product.negative, offset, &sum);
         scaled = summed ? 0.0 : DoubleOfScaledParts(product);
     } else {
         const double product =
             DoubleProduct(OperandNumber(&operands[SclOperands::kSource]), OperandNumber(&operands[SclOperands::kRate]));
         scaled = QuotientOfDoubles(product, 10000.0);
-        summed = ReadFiniteOperand(&operands[SclOperands::kOffset], &offset) && ExactSumWithWidened(scaled, offset, &sum);
+        summed = ReadRawOperand(&operands[SclOperands::kOffset], &offset) && ExactSumWithWidened(scaled, offset, &sum);
     }
     const Operand *dest = &operands[SclOperands::kDest];
     double result;
