@@ -101,8 +101,14 @@ int Exponent(Random *random)
 // steps round only the sum.  Either term is the product.
 bool BoundaryCase(Random *random, Number n[3])
 {
-    const uint32_t t = (1u << 23) + (1u << 11) + random->Below((1u << 23) - (1u << 12));
-    const int e = Exponent(random);
+    uint32_t t = (1u << 23) + (1u << 11) + random->Below((1u << 23) - (1u << 12));
+    int e = Exponent(random);
+    if (random->Below(16) == 0) {
+        // The largest singles: the boundary at their top is 2^128 - 2^103,
+        // where the rounding overflows.
+        t = 0xFFFFFFu - random->Below(4);
+        e = 104;
+    }
     const int64_t c = random->Below(16); // the small term's whole places
     const int64_t distance = Distance(random); // units of 2^(e - 20)
     const bool negative = random->Below(2) != 0;
@@ -178,12 +184,17 @@ void RandomCase(Random *random, Number n[3])
         n[2] = Single(SingleBetween(random, 0, 254));
 }
 
-ExactOperand NormalisedOf(const Number &n)
+// The approximation's answer for the operands, as the handler reads them.
+bool Approximated(const Number n[3])
 {
-    const Operand operand = Op(n.value, n.isFloat);
-    ExactOperand exact{};
-    ReadNormalisedOperand(&operand, &exact);
-    return exact;
+    ExactOperand exact[3];
+    for (int k = 0; k < 3; ++k) {
+        const Operand operand = Op(n[k].value, n[k].isFloat);
+        if (!ReadNormalOperand(&operand, &exact[k]))
+            return false;
+    }
+    uint32_t bits;
+    return ApproximatedScaledSingle(exact[0], exact[1], exact[2], &bits);
 }
 
 } // namespace
@@ -207,9 +218,7 @@ void CheckSCLApproximation(Worker &w, const Domain &, uint64_t item)
         Number n[3];
         if (i % 2 == 0 || !BoundaryCase(&random, n))
             RandomCase(&random, n);
-        const ExactOperand s = NormalisedOf(n[0]), r = NormalisedOf(n[1]), o = NormalisedOf(n[2]);
-        uint32_t bits;
-        if (ApproximatedScaledSingle(s, r, o, &bits))
+        if (Approximated(n))
             ++decided;
         else
             ++declined;

@@ -14,12 +14,35 @@ constexpr uint32_t kTenThousandthScaled = 3518437209u;
 // The bound B below, in units of the sum's last bit.
 constexpr int kApproximationBoundLog2 = 28;
 
-// The single the double steps give for s * r / 10000 + o, from the
-// normalised (exact_operand.h) finite operands; false where the
-// approximation cannot tell, and the exact steps decide.
+// An operand in the normalised form (exact_operand.h), but a subnormal
+// single in the raw one (its fraction at 2^-149; the approximation needs
+// significands below 2^24, and its common path reads a single from its
+// fields alone); false for an infinity or a NaN.
+[[gnu::always_inline]] static inline bool ReadNormalOperand(const Operand *operand, ExactOperand *out)
+{
+    if (!OperandIsFloat(operand)) {
+        *out = NormalisedOperandOf(operand);
+        return true;
+    }
+    const uint32_t bits = operand->value;
+    const uint32_t field = bits >> kSingleFieldShift & kSingleFieldMax;
+    out->negative = (bits & kSingleSignBit) != 0;
+    if (field - 1u >= kSingleFieldMax - 1u) { // a zero, a subnormal, an infinity or a NaN
+        out->significand = bits & kSingleFractionBits;
+        out->exponent = -149;
+        return field == 0;
+    }
+    out->significand = (bits & kSingleFractionBits) | kSingleLeadingOne;
+    out->exponent = static_cast<int32_t>(field) - 150;
+    return true;
+}
+
+// The single the double steps give for s * r / 10000 + o, from finite
+// operands as ReadNormalOperand gives them; false where the approximation
+// cannot tell, and the exact steps decide.
 //
 // Why it is that single:
-// - m = S x R, the product of the significands (2^46 <= m < 2^48), is exact;
+// - m = S x R, the product of the significands (below 2^48), is exact;
 //   x = floor(m x C / 2^32) (C the constant above), summed exactly from m's
 //   two words, differs from T = m x 2^13 / 10000 by less than one below and
 //   m x 0.1168 / 2^32 < 7655 above.  s r / 10000 is T x 2^(es + er - 13).
@@ -40,8 +63,10 @@ constexpr int kApproximationBoundLog2 = 28;
 //   half: then no boundary lies within B of A (the others of A's cell lie
 //   farther, the one under 2^L at least 2^(L - 25) >= B below A), so D,
 //   within B of A, rounds to the single A rounds to, and no tie arises.
-// - That single is normal (2^-126 <= A x 2^u < 2^127): no overflow, and
-//   D has A's sign.
+// - D has A's sign.  A x 2^u at least 2^-126: that single is normal, or
+//   below 2^128 the infinity its rounding carries into (the boundary
+//   2^128 - 2^103 is the half of the last place under 2^128); from 2^128
+//   on, D lies beyond that boundary too: an infinity.
 // The test runs in 32 bits: A moved to its leading one at bit 63 (z places,
 // z <= 10), rest's upper 32 bits against 2^31, the bound 2^(28 + z - 8).
 static inline bool ApproximatedScaledSingle(const ExactOperand &source, const ExactOperand &rate,
@@ -85,8 +110,12 @@ static inline bool ApproximatedScaledSingle(const ExactOperand &source, const Ex
         return false; // cancelled too far, or zero
     const int z = __builtin_clzll(sum);
     const int32_t top = unit + 63 - z; // the power of the leading one
-    if (static_cast<uint32_t>(top + 126) > 252u)
-        return false;
+    if (static_cast<uint32_t>(top + 126) > 253u) {
+        if (top < 128)
+            return false; // below 2^-126: subnormal singles
+        *bits = SingleSignOf(negative) | kSingleInfinityBits;
+        return true;
+    }
     const uint64_t normal = sum << z;
     const uint32_t high = static_cast<uint32_t>(normal >> 32);
     const uint32_t rest = high << 24 | static_cast<uint32_t>(normal) >> 8;

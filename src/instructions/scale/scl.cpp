@@ -125,9 +125,9 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
 {
     ExactOperand source, rate, offset;
     uint32_t bits;
-    if (ReadNormalisedOperand(&operands[SclOperands::kSource], &source) &&
-        ReadNormalisedOperand(&operands[SclOperands::kRate], &rate) &&
-        ReadNormalisedOperand(&operands[SclOperands::kOffset], &offset) &&
+    if (ReadNormalOperand(&operands[SclOperands::kSource], &source) &&
+        ReadNormalOperand(&operands[SclOperands::kRate], &rate) &&
+        ReadNormalOperand(&operands[SclOperands::kOffset], &offset) &&
         ApproximatedScaledSingle(source, rate, offset, &bits)) {
         StoreSingleBits(&operands[SclOperands::kDest], bits);
         return kHandlerDone;
