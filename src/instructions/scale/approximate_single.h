@@ -30,7 +30,7 @@ constexpr int kApproximationBoundLog2 = 28;
     if (field - 1u >= kSingleFieldMax - 1u) { // a zero, a subnormal, an infinity or a NaN
         out->significand = bits & kSingleFractionBits;
         out->exponent = -149;
-        return field == 0;
+        return field != kSingleFieldMax; // a zero or a subnormal
     }
     out->significand = (bits & kSingleFractionBits) | kSingleLeadingOne;
     out->exponent = static_cast<int32_t>(field) - 150;
