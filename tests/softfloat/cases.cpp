@@ -191,11 +191,11 @@ int32_t FieldNear(Random &r, uint64_t operand, int32_t spread)
     return base + static_cast<int32_t>(r.Below(2 * spread + 1)) - spread;
 }
 
-FiniteOperand FiniteOf(uint64_t operand)
+ExactOperand FiniteOf(uint64_t operand)
 {
     Operand record{static_cast<uint32_t>(operand), nullptr, static_cast<uint32_t>(operand >> 32)};
-    FiniteOperand finite{};
-    ReadFiniteOperand(&record, &finite);
+    ExactOperand finite{};
+    ReadRawOperand(&record, &finite);
     return finite;
 }
 
@@ -209,7 +209,7 @@ double WidenedOf(uint64_t operand)
 // ExactSumWithWidened applies), or anywhere.
 uint64_t DoubleNear(Random &r, uint64_t operand)
 {
-    const FiniteOperand w = FiniteOf(operand);
+    const ExactOperand w = FiniteOf(operand);
     // Last bits 45 places under w's to 10 above (exact sums); half the
     // time 80 under to 40 above, across the sticky alignments' boundaries.
     const bool far = r.Below(2) != 0;
@@ -309,7 +309,7 @@ Case MakeCase(int op, uint64_t index)
             // The same value or its negative in the other form (a word and
             // a single), or nearly: exact and near cancellations.
             // Made from the parts alone, the same on every build.
-            const FiniteOperand f = FiniteOf(a);
+            const ExactOperand f = FiniteOf(a);
             const bool negative = f.negative != (r.Below(2) != 0);
             const int32_t step = static_cast<int32_t>(r.Below(3)) - 1;
             if ((a >> 32) != 0) {

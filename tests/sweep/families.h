@@ -57,6 +57,10 @@ void CheckQuotients(Worker &w, const Domain &domain, uint64_t item);
 // apart33_families.cpp: additions of operands 33 binary places apart.
 Domain ApartBy33Runs(bool full);
 void CheckApartBy33(Worker &w, const Domain &domain, uint64_t item);
+// scl_approximation_families.cpp: SCL into a single around the
+// approximation's boundaries.
+Domain SclApproximationRuns(bool full);
+void CheckSCLApproximation(Worker &w, const Domain &domain, uint64_t item);
 // SCL or SCP of `n` (3 or 5 numbers as given), against the reference.
 void CheckScalingOfNumbers(Worker &w, int which, const zekref::Number *n, uint32_t destIsFloat);
 

@@ -59,6 +59,9 @@ const Family kFamilies[] = {
     {"quotient", QuotientRuns, CheckQuotients},
     // SCL and SCP adding operands 33 binary places apart.
     {"apart-33", ApartBy33Runs, CheckApartBy33},
+    // SCL into a single on both sides of the approximation's boundaries:
+    // ties, distances around its bound, the edges of the single range.
+    {"scl-approximation", SclApproximationRuns, CheckSCLApproximation},
 };
 
 struct Options {

@@ -124,7 +124,7 @@ void CheckSCLSingles(Worker &w, const Domain &domain, uint64_t item)
         // last bit.
         Operand source = Op(n[0].value, n[0].isFloat), rate = Op(n[1].value, n[1].isFloat);
         ExactOperand s, r;
-        if (ReadExactOperand(&source, &s) && ReadExactOperand(&rate, &r)) {
+        if (ReadNormalisedOperand(&source, &s) && ReadNormalisedOperand(&rate, &r)) {
             const double want = OperandNumber(&source) * OperandNumber(&rate) / 10000.0;
             w.Check([&] { return zekref::BitsOf(ScaledProduct(s, r)) == zekref::BitsOf(want); },
                     [&] {

@@ -49,8 +49,8 @@
     if (bits == kSingleInfinityBits) {
         whole = INT32_MAX;
     } else if (!nan) {
-        const ExactOperand exact = ExactOperandOf(source);
-        whole = TruncatedScaled(0u, exact.significand, exact.exponent);
+        const ExactOperand exact = NormalisedOperandOf(source);
+        whole = TruncatedScaled(false, exact.significand, exact.exponent);
     }
     StoreWord(dest, LowWord(whole));
     return kHandlerDone;

@@ -146,10 +146,10 @@ static void DivideIntoSingle(const MathStatusWords *status, const ExactOperand &
     // exceeds it by (numerator - denominator) / denominator >= 2^-24
     // (relative), far more than L and the double rounding (below 2^-26
     // together): beyond L unless it is 2^128 itself.
-    const uint32_t sign = a.sign ^ b.sign;
+    const bool negative = a.negative != b.negative;
     if (exponent > 128 || (exponent == 128 && numerator != denominator))
         ReportOverflow(status);
-    if (sign != 0)
+    if (negative)
         SetFlags(status, kFlagSign);
     uint32_t fraction = 0;
     uint32_t remainder = numerator - denominator;
@@ -162,7 +162,9 @@ static void DivideIntoSingle(const MathStatusWords *status, const ExactOperand &
             remainder %= denominator;
         }
     }
-    StoreSingleBits(dest, SingleBitsOfParts(sign, kSingleSignBit | fraction << 7, exponent, remainder != 0));
+    // The sign joins last: kept as one bit until the store, it costs no shift on the way.
+    const uint32_t magnitude = SingleBitsOfParts(0u, kSingleSignBit | fraction << 7, exponent, remainder != 0);
+    StoreSingleBits(dest, magnitude | SingleSignOf(a.negative != b.negative));
 }
 
 // Integer Dest, finite nonzero sources, with a / b = (A / B) x 2^k below 2^17
@@ -204,9 +206,9 @@ static void DivideIntoWord(const MathStatusWords *status, const ExactOperand &a,
         }
         restExponent = b.exponent;
     }
-    const bool negative = a.sign != b.sign;
+    const bool negative = a.negative != b.negative;
     const int32_t truncated = static_cast<int32_t>(negative ? 0u - quotient : quotient);
-    const int32_t remainder = TruncatedScaled(a.sign, rest, restExponent);
+    const int32_t remainder = TruncatedScaled(a.negative, rest, restExponent);
 
     int32_t roundStep = 0;
     if (remainder != 0) {
@@ -238,15 +240,15 @@ static void DivideIntoWord(const MathStatusWords *status, const ExactOperand &a,
         DivideInDouble(status->block, srcA, srcB, dest);
         return kHandlerDone;
     }
-    const ExactOperand a = ExactOperandOf(srcA);
-    const ExactOperand b = ExactOperandOf(srcB);
+    const ExactOperand a = NormalisedOperandOf(srcA);
+    const ExactOperand b = NormalisedOperandOf(srcB);
     if (b.significand == 0) {
         StoreDivisionByZero(status, dest);
     } else if (a.significand == 0) {
         // The double quotient is a zero, truncating to 0 with remainder 0.
         if (OperandIsFloat(dest)) {
             SetFlags(status, kFlagZero);
-            StoreSingleBits(dest, a.sign ^ b.sign);
+            StoreSingleBits(dest, SingleSignOf(a.negative != b.negative));
         } else {
             StoreWordQuotient(status, dest, 0, 0, 0);
         }

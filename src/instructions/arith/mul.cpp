@@ -105,14 +105,14 @@ constexpr uint64_t kSingleLimitSignificand = kDoubleLeadingOne | (kSingleRangeLi
 {
     const MathStatusWords statusWords = MathStatusWordsOf(block);
     const MathStatusWords *status = &statusWords;
-    const ExactOperand a = ExactOperandOf(srcA); // a zero shows as significand 0
-    const ExactOperand b = ExactOperandOf(srcB);
+    const ExactOperand a = NormalisedOperandOf(srcA); // a zero shows as significand 0
+    const ExactOperand b = NormalisedOperandOf(srcB);
     const bool infinityA = OperandIsInfinityOrNaN(srcA) && (srcA->value & kSingleFractionBits) == 0;
     const bool infinityB = OperandIsInfinityOrNaN(srcB) && (srcB->value & kSingleFractionBits) == 0;
     const bool nan = (OperandIsInfinityOrNaN(srcA) && !infinityA) || (OperandIsInfinityOrNaN(srcB) && !infinityB) ||
                      (infinityA && !infinityB && b.significand == 0) ||
                      (infinityB && !infinityA && a.significand == 0);
-    const uint32_t sign = a.sign ^ b.sign;
+    const uint32_t sign = SingleSignOf(a.negative != b.negative);
     if (!OperandIsFloat(dest)) {
         StoreWordProduct(status, dest, nan ? 0 : (sign != 0 ? INT32_MIN : INT32_MAX));
         return;
@@ -158,15 +158,15 @@ constexpr uint64_t kSingleLimitSignificand = kDoubleLeadingOne | (kSingleRangeLi
         MultiplyInfinityOrNaN(block, srcA, srcB, dest);
         return kHandlerDone;
     }
-    const ExactOperand a = ExactOperandOf(srcA);
-    const ExactOperand b = ExactOperandOf(srcB);
+    const ExactOperand a = NormalisedOperandOf(srcA);
+    const ExactOperand b = NormalisedOperandOf(srcB);
     if (a.significand != 0 && b.significand != 0) {
-        MultiplyFinite(status, a.sign ^ b.sign, a.significand << 8, b.significand << 8,
+        MultiplyFinite(status, SingleSignOf(a.negative != b.negative), a.significand << 8, b.significand << 8,
                        a.exponent + b.exponent + 46, dest);
     } else if (OperandIsFloat(dest)) {
         // The double product is a zero, its sign the sources' signs combined.
         SetFlags(status, kFlagZero);
-        StoreSingleBits(dest, a.sign ^ b.sign);
+        StoreSingleBits(dest, SingleSignOf(a.negative != b.negative));
     } else {
         StoreWordProduct(status, dest, 0);
     }

@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "../number_forms.h"
-#include "finite_operand.h"
+#include "../exact_operand.h"
 
 // The double k x s rounds to, for a normal double k and a nonzero finite
 // operand s whose product lies in the normal range (SCP: k between 2^-278
@@ -17,7 +17,7 @@
 // next bits of the low word, and a sticky bit 0 for any nonzero bit below,
 // it rounds once to 53 bits (ties to even) as the double multiply rounds the
 // exact product.
-static inline double ProductWithFinite(double k, FiniteOperand s)
+static inline double ProductWithFinite(double k, ExactOperand s)
 {
     const uint64_t bits = BitsFromDouble(k);
     const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1u)) | uint64_t{1} << 52;

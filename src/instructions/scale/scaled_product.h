@@ -6,11 +6,11 @@
 
 #include <stdint.h>
 
-#include "finite_operand.h"
+#include "../exact_operand.h"
 #include "widened_sum.h"
 
 // The double s * r / 10000 (the first two double steps) for finite
-// operands, in integers.
+// operands, in integers, from their normalised forms (exact_operand.h).
 //
 // Both significands have at most 24 bits, so the product's 48 bits and its
 // exponent (-344 .. 208) fit a double: s * r is exact, P * 2^E.  Dividing by
@@ -32,7 +32,7 @@
 static inline ExactSum ScaledProductParts(const ExactOperand &source, const ExactOperand &rate)
 {
     ExactSum parts;
-    parts.negative = (source.sign ^ rate.sign) != 0;
+    parts.negative = source.negative != rate.negative;
     const uint64_t product = static_cast<uint64_t>(source.significand) * rate.significand;
     parts.exact = 0;
     parts.exponent = 0;

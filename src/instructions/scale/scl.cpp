@@ -13,7 +13,9 @@
 #include "../../table/handlers.h"
 #include "../double_quotient.h"
 #include "../number_forms.h"
-#include "finite_operand.h"
+#include "../exact_operand.h"
+#include "approximate_single.h"
+#include "widened_operand.h"
 #include "scaled_product.h"
 #include "round_to_word.h"
 #include "single_of_fraction.h"
@@ -70,7 +72,8 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
 
 // The double steps and the store.  Out of line, so that the integer paths
 // keep their few values in registers.
-[[gnu::noinline]] void StoreByDoubleSteps(const Operand *operands)
+// Returns the handler's result, so that the handler ends in a jump to it.
+[[gnu::noinline]] int32_t StoreByDoubleSteps(const Operand *operands)
 {
     // Three separately rounded double operations in this order; a divide,
     // not a multiply by one ten-thousandth, decides where halves fall.  For
@@ -79,29 +82,28 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     // Where Offset's last bits lie close to the product's, its sum with the
     // unpacked product (ScaledProductParts) is the sum with the double
     // ScaledProduct packs: the same value, so the same exact sum.
-    ExactOperand source, rate;
-    FiniteOperand offset;
+    ExactOperand source, rate, offset; // normalised, normalised, raw
     ExactSum sum;
     bool summed;
     double scaled;
-    if (ReadExactOperand(&operands[SclOperands::kSource], &source) &&
-        ReadExactOperand(&operands[SclOperands::kRate], &rate)) {
+    if (ReadNormalisedOperand(&operands[SclOperands::kSource], &source) &&
+        ReadNormalisedOperand(&operands[SclOperands::kRate], &rate)) {
         const ExactSum product = ScaledProductParts(source, rate);
-        summed = product.exact != 0 && ReadFiniteOperand(&operands[SclOperands::kOffset], &offset) &&
+        summed = product.exact != 0 && ReadRawOperand(&operands[SclOperands::kOffset], &offset) &&
                  ExactSumOfParts(product.exact, product.exponent, product.negative, offset, &sum);
         scaled = summed ? 0.0 : DoubleOfScaledParts(product);
     } else {
         const double product =
             DoubleProduct(OperandNumber(&operands[SclOperands::kSource]), OperandNumber(&operands[SclOperands::kRate]));
         scaled = QuotientOfDoubles(product, 10000.0);
-        summed = ReadFiniteOperand(&operands[SclOperands::kOffset], &offset) && ExactSumWithWidened(scaled, offset, &sum);
+        summed = ReadRawOperand(&operands[SclOperands::kOffset], &offset) && ExactSumWithWidened(scaled, offset, &sum);
     }
     const Operand *dest = &operands[SclOperands::kDest];
     double result;
     if (summed) {
         if (OperandIsFloat(dest)) {
             StoreSingleBits(dest, SingleOfSum(sum));
-            return;
+            return kHandlerDone;
         }
         result = DoubleOfSum(sum);
     } else {
@@ -111,7 +113,26 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     if (OperandIsFloat(dest))
         StoreSingle(dest, result);
     else
-        StoreWord(dest, RoundToWord(result));
+        StoreWord(dest, RoundedWord(result));
+    return kHandlerDone;
+}
+
+// Into a single: the single an approximation of the exact value decides
+// (approximate_single.h), else the double steps.  Apart from them, so that
+// they keep their registers for the cases it leaves, and the word paths do
+// not pass through it.
+[[gnu::noinline]] int32_t StoreScaledSingle(const Operand *operands)
+{
+    ExactOperand source, rate, offset;
+    uint32_t bits;
+    if (ReadNormalOperand(&operands[SclOperands::kSource], &source) &&
+        ReadNormalOperand(&operands[SclOperands::kRate], &rate) &&
+        ReadNormalOperand(&operands[SclOperands::kOffset], &offset) &&
+        ApproximatedScaledSingle(source, rate, offset, &bits)) {
+        StoreSingleBits(&operands[SclOperands::kDest], bits);
+        return kHandlerDone;
+    }
+    return StoreByDoubleSteps(operands);
 }
 
 } // namespace
@@ -137,6 +158,7 @@ int32_t ZEK_HANDLER_CALL HandleSCL(int32_t enable, int32_t operandCount, Operand
         }
     }
 
-    StoreByDoubleSteps(operands);
-    return kHandlerDone;
+    if (OperandIsFloat(dest))
+        return StoreScaledSingle(operands);
+    return StoreByDoubleSteps(operands);
 }

@@ -13,7 +13,7 @@
 #include "../../table/handlers.h"
 #include "../number_forms.h"
 #include "../double_quotient.h"
-#include "finite_operand.h"
+#include "widened_operand.h"
 #include "finite_product.h"
 #include "round_to_word.h"
 #include "single_of_fraction.h"
@@ -177,7 +177,7 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
 }
 
 // a - b for finite operands, from the significands (widened_sum.h).
-[[gnu::always_inline]] inline double DifferenceOfFinite(FiniteOperand a, FiniteOperand b)
+[[gnu::always_inline]] inline double DifferenceOfFinite(ExactOperand a, ExactOperand b)
 {
     return SumOfWidened(a, Negated(b));
 }
@@ -197,18 +197,18 @@ bool ScaledSingleOfIntegers(const Operand *operands, uint32_t *bits)
 // - otherwise base = InputMin + (-product) and offset = Input + (-base) from
 //   the significands where they fit (widened_sum.h; a zero base takes the
 //   general way, an exact cancellation is +0 either way).
-double MapFiniteOntoScale(FiniteOperand input, FiniteOperand inputMin, FiniteOperand inputMax,
-                          FiniteOperand scaleMin, FiniteOperand scaleMax)
+double MapFiniteOntoScale(ExactOperand input, ExactOperand inputMin, ExactOperand inputMax,
+                          ExactOperand scaleMin, ExactOperand scaleMax)
 {
     const double width = DifferenceOfFinite(scaleMax, scaleMin);
     if (DoubleIsZero(width))
-        return WidenedOfFinite(scaleMin);
+        return WidenedOfExact(scaleMin);
     const double k = QuotientOfDoubles(DifferenceOfFinite(inputMax, inputMin), width);
     if (DoubleIsZero(k))
-        return WidenedOfFinite(scaleMin);
+        return WidenedOfExact(scaleMin);
     double offset;
     if (scaleMin.significand == 0) {
-        FiniteOperand base = inputMin;
+        ExactOperand base = inputMin;
         if (inputMin.significand == 0)
             base.negative = inputMin.negative && DoubleIsNegative(k) == scaleMin.negative;
         offset = DifferenceOfFinite(input, base);
@@ -217,10 +217,10 @@ double MapFiniteOntoScale(FiniteOperand input, FiniteOperand inputMin, FiniteOpe
         const double negatedProduct = DoubleFromBits(BitsFromDouble(product) ^ kDoubleSignBit);
         double base = negatedProduct;
         if (inputMin.significand != 0 && !SumWithWidened(negatedProduct, inputMin, &base))
-            base = DoubleDifference(WidenedOfFinite(inputMin), product);
+            base = DoubleDifference(WidenedOfExact(inputMin), product);
         const double negatedBase = DoubleFromBits(BitsFromDouble(base) ^ kDoubleSignBit);
         if (!SumWithWidened(negatedBase, input, &offset))
-            offset = DoubleDifference(WidenedOfFinite(input), base);
+            offset = DoubleDifference(WidenedOfExact(input), base);
     }
     return QuotientOfDoubles(offset, k);
 }
@@ -229,13 +229,13 @@ double MapFiniteOntoScale(FiniteOperand input, FiniteOperand inputMin, FiniteOpe
 // keeps its few values in registers.
 [[gnu::noinline]] void StoreByDoubleSteps(const Operand *operands)
 {
-    FiniteOperand input, inputMin, inputMax, scaleMin, scaleMax;
+    ExactOperand input, inputMin, inputMax, scaleMin, scaleMax;
     double result;
-    if (ReadFiniteOperand(&operands[ScpOperands::kInput], &input) &&
-        ReadFiniteOperand(&operands[ScpOperands::kInputMin], &inputMin) &&
-        ReadFiniteOperand(&operands[ScpOperands::kInputMax], &inputMax) &&
-        ReadFiniteOperand(&operands[ScpOperands::kScaleMin], &scaleMin) &&
-        ReadFiniteOperand(&operands[ScpOperands::kScaleMax], &scaleMax))
+    if (ReadRawOperand(&operands[ScpOperands::kInput], &input) &&
+        ReadRawOperand(&operands[ScpOperands::kInputMin], &inputMin) &&
+        ReadRawOperand(&operands[ScpOperands::kInputMax], &inputMax) &&
+        ReadRawOperand(&operands[ScpOperands::kScaleMin], &scaleMin) &&
+        ReadRawOperand(&operands[ScpOperands::kScaleMax], &scaleMax))
         result = MapFiniteOntoScale(input, inputMin, inputMax, scaleMin, scaleMax);
     else
         result = MapOntoScale(WidenedOperand(&operands[ScpOperands::kInput]), WidenedOperand(&operands[ScpOperands::kInputMin]),

@@ -6,7 +6,8 @@
 #include <stdint.h>
 
 #include "../number_forms.h"
-#include "finite_operand.h"
+#include "../exact_operand.h"
+#include "widened_operand.h"
 
 // |a' 2^apart +- b'| for significands below 2^24 with the sign of a and b
 // (`subtract`: opposite signs); `negative` is turned where b' wins.
@@ -51,8 +52,8 @@ static inline uint64_t FarSum(uint64_t big, uint64_t small, int32_t shift, bool 
     return subtract ? big - aligned : big + aligned;
 }
 
-// The double a + b rounds to, for finite operands (FiniteOperand: at most
-// 24 significant bits, exponents -149 .. 104).
+// The double a + b rounds to, for finite operands (raw ExactOperands: at
+// most 24 significant bits, exponents -149 .. 104).
 //
 // With b's exponent the lower, a + b = (a' 2^d +- b') 2^(b's exponent) for
 // the significands a', b' and the distance d.  While a' 2^d stays below
@@ -64,11 +65,11 @@ static inline uint64_t FarSum(uint64_t big, uint64_t small, int32_t shift, bool 
 // (FarSum).  The result lies between 2^-149 and 2^129: no subnormal, no
 // overflow.  Zeros as the double addition gives them: x + (-x) is +0, a zero
 // sum of two zeros -0 only when both are -0, and x + 0 is x.
-[[gnu::always_inline]] static inline double SumOfWidened(FiniteOperand a, FiniteOperand b)
+[[gnu::always_inline]] static inline double SumOfWidened(ExactOperand a, ExactOperand b)
 {
     // a the nonzero operand of the higher exponent (or both zeros).
     if (a.significand == 0 || (b.significand != 0 && a.exponent < b.exponent)) {
-        const FiniteOperand t = a;
+        const ExactOperand t = a;
         a = b;
         b = t;
     }
@@ -139,7 +140,7 @@ struct ExactSum {
 // stands with the carry: x's significand moved up 10 places stays below
 // 2^64 - 2^24, and w's moved up 39 places plus x's below 2^63 + 2^53.
 static inline bool ExactSumOfParts(uint64_t significand, int32_t low, bool negative,
-                                   FiniteOperand w, ExactSum *sum)
+                                   ExactOperand w, ExactSum *sum)
 {
     const bool subtract = negative != w.negative;
     bool turned;
@@ -164,7 +165,7 @@ static inline bool ExactSumOfParts(uint64_t significand, int32_t low, bool negat
     return true;
 }
 
-static inline bool ExactSumWithWidened(double x, FiniteOperand w, ExactSum *sum)
+static inline bool ExactSumWithWidened(double x, ExactOperand w, ExactSum *sum)
 {
     const uint64_t bits = BitsFromDouble(x);
     const uint32_t field = static_cast<uint32_t>(bits >> 52 & 0x7FFu);
@@ -183,7 +184,7 @@ static inline bool ExactSumWithWidened(double x, FiniteOperand w, ExactSum *sum)
 // moves to bit 62 and the smaller is aligned with a sticky bit (FarSum).
 // Nothing underflows (an exact sum is a nonzero multiple of 2^-211 or more,
 // a far one within 2^-9 of an operand of at least 2^-149) or overflows.
-static inline bool ApartSumWithWidened(double x, FiniteOperand w, ExactSum *sum)
+static inline bool ApartSumWithWidened(double x, ExactOperand w, ExactSum *sum)
 {
     const uint64_t bits = BitsFromDouble(x);
     const uint32_t field = static_cast<uint32_t>(bits >> 52 & 0x7FFu);
@@ -247,7 +248,7 @@ static inline uint32_t SingleOfSum(const ExactSum &sum)
 
 // The double x + w rounds to, from ExactSumWithWidened or beyond it
 // ApartSumWithWidened; false for an x they do not take.
-[[gnu::always_inline]] static inline bool SumWithWidened(double x, FiniteOperand w, double *sum)
+[[gnu::always_inline]] static inline bool SumWithWidened(double x, ExactOperand w, double *sum)
 {
     ExactSum exact;
     if (!ExactSumWithWidened(x, w, &exact) && !ApartSumWithWidened(x, w, &exact))
@@ -257,7 +258,7 @@ static inline uint32_t SingleOfSum(const ExactSum &sum)
 }
 
 // The operand with its sign turned: b in a - b.
-static inline FiniteOperand Negated(FiniteOperand operand)
+static inline ExactOperand Negated(ExactOperand operand)
 {
     operand.negative = !operand.negative;
     return operand;

@@ -1,49 +1,18 @@
-// Operands of the scaling instructions as exact integers (exact_operand.h)
-// and as doubles built from their bits: on the soft-float targets this spares
-// the library's conversions and comparisons.
-#ifndef ZEK_INSTRUCTIONS_SCALE_FINITE_OPERAND_H
-#define ZEK_INSTRUCTIONS_SCALE_FINITE_OPERAND_H
+// Operands of the scaling instructions widened to double, built from their
+// bits or from their exact parts (exact_operand.h): on the soft-float targets
+// this spares the library's conversions and comparisons.
+#ifndef ZEK_INSTRUCTIONS_SCALE_WIDENED_OPERAND_H
+#define ZEK_INSTRUCTIONS_SCALE_WIDENED_OPERAND_H
 
 #include <stdint.h>
 
 #include "../exact_operand.h"
 #include "../number_forms.h"
 
-// A finite operand: (-1)^negative * significand * 2^exponent, exactly.
-struct FiniteOperand {
-    uint32_t significand; // below 2^24; 0 for a zero
-    int32_t exponent;
-    bool negative;
-};
-
-// Reads a 16-bit integer or a finite single; false for an infinity or a NaN.
-static inline bool ReadFiniteOperand(const Operand *operand, FiniteOperand *out)
-{
-    if (!OperandIsFloat(operand)) {
-        const int32_t word = OperandWord(operand);
-        out->significand = Magnitude(word);
-        out->exponent = 0;
-        out->negative = word < 0;
-        return true;
-    }
-    const uint32_t bits = operand->value;
-    const uint32_t field = bits >> 23 & 0xFFu;
-    if (field == 0xFFu)
-        return false;
-    out->negative = (bits & kSingleSignBit) != 0;
-    out->significand = bits & 0x7FFFFFu;
-    out->exponent = -149; // subnormals and zeros
-    if (field != 0) {
-        out->significand |= 0x800000u;
-        out->exponent = static_cast<int32_t>(field) - 150;
-    }
-    return true;
-}
-
 // The operand widened to double, from its parts: exact (at most 24
 // significant bits, exponents well inside the double's range); a zero keeps
 // its sign, as a single's -0.0 widens to -0.0.
-static inline double WidenedOfFinite(FiniteOperand operand)
+static inline double WidenedOfExact(ExactOperand operand)
 {
     const uint64_t sign = operand.negative ? kDoubleSignBit : 0u;
     if (operand.significand == 0)
