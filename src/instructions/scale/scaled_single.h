@@ -1,0 +1,205 @@
+// SCP into a single with finite operands: the single the double steps give,
+// decided from the exact value of the line in integers wherever that is
+// certain, without the double steps.
+#ifndef ZEK_INSTRUCTIONS_SCALE_SCALED_SINGLE_H
+#define ZEK_INSTRUCTIONS_SCALE_SCALED_SINGLE_H
+
+#include <stdint.h>
+
+#include "../../table/operand.h"
+#include "../double_quotient.h"
+#include "../number_forms.h"
+
+namespace scaled_single {
+
+// An operand as its exponent field and signed significand: a normal
+// single's field and significand with its leading one, an integer
+// normalised to the same form (leading one at bit 23, the field its
+// exponent would have), a zero field 0 and significand 0.
+struct FieldOperand {
+    uint32_t field;
+    int32_t significand; // below 2^24 in magnitude
+};
+
+// Reads an operand; false for a subnormal single, an infinity or a NaN.
+[[gnu::always_inline]] static inline bool ReadFieldOperand(const Operand *operand, FieldOperand *out)
+{
+    const uint32_t bits = operand->value;
+    if (!OperandIsFloat(operand)) {
+        const int32_t word = OperandWord(operand);
+        const uint32_t magnitude = Magnitude(word);
+        const int shift = __builtin_clz(magnitude | 1u) - 8; // 8 or more: |word| <= 2^15
+        out->significand = static_cast<int32_t>(static_cast<uint32_t>(word) << shift);
+        out->field = magnitude != 0 ? static_cast<uint32_t>(150 - shift) : 0u;
+        return true;
+    }
+    const uint32_t field = bits >> kSingleFieldShift & kSingleFieldMax;
+    if (field - 1u >= kSingleFieldMax - 1u) {
+        out->field = 0;
+        out->significand = 0;
+        return (bits << 1) == 0; // a zero of either sign
+    }
+    const uint32_t negative = static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31);
+    out->field = field;
+    out->significand = static_cast<int32_t>((((bits & kSingleFractionBits) | kSingleLeadingOne) ^ negative) - negative);
+    return true;
+}
+
+// The operand in units of the group's lowest field `lowest` + 1 (field - 1
+// as an unsigned number puts a zero's above every other).  The caller has
+// checked that no nonzero operand lies more than 6 places up: below 2^30.
+static inline int32_t AlignedOperand(const FieldOperand &operand, uint32_t lowest)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(operand.significand) << ((operand.field - 1u - lowest) & 7u));
+}
+
+static inline uint32_t Lower(uint32_t a, uint32_t b)
+{
+    return a < b ? a : b;
+}
+
+static inline uint32_t Higher(uint32_t a, uint32_t b)
+{
+    return a > b ? a : b;
+}
+
+// One step of the long division below: 11 bits `next` brought down onto
+// `remainder` (below d), the digit estimated from the remainder's top 16
+// bits as QuotientDigits estimates its digits (double_quotient.h: the same
+// operands scaled by 2^-21, an estimate never above the digit).
+[[gnu::always_inline]] static inline uint32_t QuotientStep(uint32_t *remainder, uint32_t next, uint32_t d,
+                                                         uint32_t inverse)
+{
+    const uint64_t partial = static_cast<uint64_t>(*remainder) << 11 | next;
+    uint32_t digit = ((*remainder >> 16) * inverse) >> 20;
+    uint64_t rest = partial - static_cast<uint64_t>(digit) * d;
+    while (rest >= d) {
+        rest -= d;
+        digit += 1;
+    }
+    *remainder = static_cast<uint32_t>(rest);
+    return digit;
+}
+
+} // namespace scaled_single
+
+// The single SCP's double steps store for five finite operands, not all
+// integers; false where it is left to the double steps.
+//
+// Each group, Input with the input limits and the two scale limits, is
+// aligned on its lowest exponent (at most kApartLimit places apart), X, X0,
+// X1 and Y0, Y1 integers in units of 2^ex and 2^ey.  With S = X1 - X0, W =
+// Y1 - Y0 and D = X - X0, the line's exact value is
+//   value = y0 + (x - x0) w / s = (Y0 S + D W) / S x 2^ey,
+// the numerator below 2^63.  The differences w and s are exact in double
+// (below 2^31 units), so of the double steps only k = s / w, p = k y0,
+// base = x0 - p, offset = x - base and v = offset / k round, each by a
+// factor 1 + d_i, |d_i| <= u = 2^-53 (no step leaves the normal range).
+// With K = s / w, B = x0 - K y0 and c = B / K = (X0 W - Y0 S) / S x 2^ey:
+//   base = B + b', |b'| <= |K y0| (2u + u^2)(1 + u) + u |B|,
+//   v = (x - base)(1 + d_o)(1 + d_v) / (K (1 + d_k)),
+// so |v - value| <= u (3 |value| + 2 |y0| + |c|)(1 + 5u): the error of
+// x - base grows with |base| / |x - base|, the cancellation.  (Where the
+// steps skip p and base, v = (x - x0) / k and the bound holds a fortiori.)
+// In units of 2^ey / |S| that is below
+//   u (3 |Y0 S + D W| + 3 |Y0 S| + |X0 W|)(1 + 8u).
+// The value is divided out to a 32- or 33-bit quotient of its normalised
+// numerator n' = |Y0 S + D W| 2^a by d' = |S| 2^b (remainder units 1/d'):
+// the single's 24 bits, the rounding bit q and `past` in units of d' below
+// the rounding bit.  The boundaries between singles (their midpoints) are
+// the odd values of q, and the boundary below a power of two lies half a
+// unit under it (a subnormal's is farther: safe).  The error in remainder
+// units is below n' 2^-51 + G 2^(a-53) + 2 (G = 3 |Y0 S| + |X0 W|; n' >=
+// 2^63 makes 2^-51 cover 3u (1 + 8u) and the roundings down).  Where the
+// distance to the nearest boundary exceeds it, v lies strictly on the same
+// side of every boundary as the value and rounds to the same single.  Zero
+// and tiny numerators (below 2^10: the bound would pass every distance),
+// results outside the normal singles, equal limits and groups too far apart
+// take the double steps.
+static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bits)
+{
+    using namespace scaled_single;
+    FieldOperand x, x0, x1, y0, y1;
+    if (!ReadFieldOperand(&operands[ScpOperands::kInput], &x) ||
+        !ReadFieldOperand(&operands[ScpOperands::kInputMin], &x0) ||
+        !ReadFieldOperand(&operands[ScpOperands::kInputMax], &x1) ||
+        !ReadFieldOperand(&operands[ScpOperands::kScaleMin], &y0) ||
+        !ReadFieldOperand(&operands[ScpOperands::kScaleMax], &y1))
+        return false;
+    const uint32_t lowX = Lower(x.field - 1u, Lower(x0.field - 1u, x1.field - 1u));
+    const uint32_t lowY = Lower(y0.field - 1u, y1.field - 1u);
+    if (Higher(x.field, Higher(x0.field, x1.field)) - 1u - lowX > 6u ||
+        Higher(y0.field, y1.field) - 1u - lowY > 6u)
+        return false;
+    const int32_t inputMin = AlignedOperand(x0, lowX);
+    const int32_t span = AlignedOperand(x1, lowX) - inputMin;
+    const int32_t scaleMin = AlignedOperand(y0, lowY);
+    const int32_t width = AlignedOperand(y1, lowY) - scaleMin;
+    if (span == 0 || width == 0)
+        return false;
+    const int64_t start = static_cast<int64_t>(scaleMin) * span;
+    const int64_t numerator = start + static_cast<int64_t>(AlignedOperand(x, lowX) - inputMin) * width;
+    const uint64_t magnitude = static_cast<uint64_t>(numerator < 0 ? -numerator : numerator);
+    if (magnitude < 1024u)
+        return false;
+    const uint32_t spanMagnitude = Magnitude(span);
+    const uint64_t cancelling = 3u * (static_cast<uint64_t>(Magnitude(scaleMin)) * spanMagnitude) +
+                                static_cast<uint64_t>(Magnitude(inputMin)) * Magnitude(width);
+
+    // n' = magnitude 2^shiftN in [2^63, 2^64), d' = |S| 2^shiftD in [2^31, 2^32).
+    const int shiftN = __builtin_clzll(magnitude); // 1 .. 53
+    const uint64_t dividend = magnitude << shiftN;
+    const int shiftD = __builtin_clz(spanMagnitude);
+    const uint32_t divisor = spanMagnitude << shiftD;
+    // floor(n' / d') in [2^31, 2^33) by long division: n' >> 33 (below d')
+    // and three steps of 11 bits; a zero remainder with no nonzero bits of
+    // n' left ends it early (the rest of the quotient is zeros).
+    const uint32_t high = static_cast<uint32_t>(dividend >> 32);
+    const uint32_t low = static_cast<uint32_t>(dividend);
+    const uint32_t inverse = InverseOfTop((divisor >> 16) + 1u);
+    uint32_t remainder = high >> 1;
+    const uint32_t first = QuotientStep(&remainder, (high & 1u) << 10 | low >> 22, divisor, inverse);
+    uint32_t second = 0, third = 0;
+    if (remainder != 0 || (low << 10) != 0) {
+        second = QuotientStep(&remainder, low >> 11 & 0x7FFu, divisor, inverse);
+        if (remainder != 0 || (low & 0x7FFu) != 0)
+            third = QuotientStep(&remainder, low & 0x7FFu, divisor, inverse);
+    }
+    // The quotient first 2^22 + second 2^11 + third: q its 25 leading bits,
+    // `dropped` the 7 or 8 bits below them.
+    const int excess = first >= (1u << 10) ? 8 : 7;
+    const uint32_t q = first << (22 - excess) | second << (11 - excess) | third >> excess;
+    const uint32_t dropped = third & ((1u << excess) - 1u);
+    // The distance to the nearest boundary, in units of 1/d': `past` =
+    // dropped d' + remainder above q when q is odd, unit - past below q + 1
+    // when q is even (unit = d' 2^excess, q's last place).  It is at least
+    // d' >= 2^31 unless `dropped` is 0 (q odd) or all ones (q even), so a
+    // bound below 2^31 needs the exact distance only there.  (For q = 2^24,
+    // the boundary half a unit under it lies at least unit / 2 away.)
+    const uint64_t bound = (dividend >> 51) + (cancelling >> (53 - shiftN)) + 2u;
+    const uint32_t nearest = (q & 1u) != 0 ? dropped : (1u << excess) - 1u - dropped;
+    if (nearest == 0 || bound >= (uint64_t{1} << 31)) {
+        const uint64_t unit = static_cast<uint64_t>(divisor) << excess;
+        const uint64_t past = static_cast<uint64_t>(dropped) * divisor + remainder;
+        uint64_t distance = (q & 1u) != 0 ? past : unit - past;
+        if (q == (1u << 24) && past + unit / 2 < distance)
+            distance = past + unit / 2;
+        if (distance <= bound)
+            return false;
+    }
+    // value = (q + ...) 2^(excess + shiftD - shiftN + lowY - 149), q's
+    // leading one at bit 24.
+    const int32_t exponent = 24 + excess + shiftD - shiftN + static_cast<int32_t>(lowY) - 149;
+    if (static_cast<uint32_t>(exponent + 126) > 253u)
+        return false;
+    // q odd: the value lies past the midpoint (never on it), so rounds up; a
+    // carry to 2^24 moves into the exponent field (255: infinity, as the
+    // double rounds there too).
+    uint32_t single = (static_cast<uint32_t>(exponent + 126) << 23) + (q >> 1) + (q & 1u);
+    if ((numerator < 0) != (span < 0))
+        single |= kSingleSignBit;
+    *bits = single;
+    return true;
+}
+
+#endif
