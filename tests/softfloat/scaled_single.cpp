@@ -1,7 +1,7 @@
 // ScaledSingleOfOperands (SCP into a single from finite operands) against
 // the double steps: wherever it decides, the same single.
 //
-// The double steps are the processor's (x86-64, SSE2) natively and the
+// Before them, the divisor's inverse for every top.  The double steps are the processor's (x86-64, SSE2) natively and the
 // module's own operations elsewhere.  Families, each drawn at random:
 //   random    singles (now and then 16-bit integers and zeros) whose groups
 //             lie 0 to 8 binary places apart
@@ -448,6 +448,15 @@ int main(int argc, char **argv)
                     {"cancel", CancelFamily},     {"apart", ApartFamily}, {"edges", EdgesFamily}};
     long failures = 0;
     bool thin = false;
+    // The divisor's inverse for every top: never above 2^31 / top, at most one below.
+    for (uint32_t top = (1u << 15) + 1u; top <= (1u << 16); ++top) {
+        const uint32_t inverse = scaled_single::InverseFromTable(top);
+        const uint32_t floor = (1u << 31) / top;
+        if (inverse > floor || inverse + 1u < floor) {
+            if (++failures <= 10)
+                printf("FAIL the inverse of %u is %u, 2^31 / top %u\n", top, inverse, floor);
+        }
+    }
     for (const Family &family : families) {
         Draw draw{std::mt19937_64(20261215)};
         Tally tally;

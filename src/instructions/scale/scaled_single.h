@@ -7,7 +7,6 @@
 #include <stdint.h>
 
 #include "../../table/operand.h"
-#include "../double_quotient.h"
 #include "../number_forms.h"
 
 namespace scaled_single {
@@ -41,7 +40,8 @@ struct FieldOperand {
     }
     const uint32_t negative = static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31);
     out->field = field;
-    out->significand = static_cast<int32_t>((((bits & kSingleFractionBits) | kSingleLeadingOne) ^ negative) - negative);
+    // The field's low bit is cleared and set again as the leading one.
+    out->significand = static_cast<int32_t>((((bits & 0xFFFFFFu) | kSingleLeadingOne) ^ negative) - negative);
     return true;
 }
 
@@ -61,6 +61,45 @@ static inline uint32_t Lower(uint32_t a, uint32_t b)
 static inline uint32_t Higher(uint32_t a, uint32_t b)
 {
     return a > b ? a : b;
+}
+
+// floor(2^24 / (i + 1)) for i = 256 .. 511: 2^31 / top from below for
+// every top whose 9 leading bits are i, within 2^-8.
+static const uint16_t kInverseGuess[256] = {
+    65280, 65027, 64776, 64527, 64280, 64035, 63791, 63550, 63310, 63072, 62836, 62601,
+    62368, 62137, 61908, 61680, 61455, 61230, 61008, 60787, 60567, 60349, 60133, 59918,
+    59705, 59493, 59283, 59074, 58867, 58661, 58457, 58254, 58052, 57852, 57653, 57456,
+    57260, 57065, 56871, 56679, 56488, 56299, 56111, 55924, 55738, 55553, 55370, 55188,
+    55007, 54827, 54648, 54471, 54295, 54120, 53946, 53773, 53601, 53430, 53261, 53092,
+    52924, 52758, 52593, 52428, 52265, 52103, 51941, 51781, 51622, 51463, 51306, 51150,
+    50994, 50840, 50686, 50533, 50382, 50231, 50081, 49932, 49784, 49636, 49490, 49344,
+    49200, 49056, 48913, 48770, 48629, 48489, 48349, 48210, 48072, 47934, 47798, 47662,
+    47527, 47393, 47259, 47127, 46995, 46863, 46733, 46603, 46474, 46345, 46218, 46091,
+    45964, 45839, 45714, 45590, 45466, 45343, 45221, 45100, 44979, 44858, 44739, 44620,
+    44501, 44384, 44267, 44150, 44034, 43919, 43804, 43690, 43577, 43464, 43351, 43240,
+    43129, 43018, 42908, 42799, 42690, 42581, 42473, 42366, 42259, 42153, 42048, 41943,
+    41838, 41734, 41630, 41527, 41425, 41323, 41221, 41120, 41020, 40920, 40820, 40721,
+    40622, 40524, 40427, 40329, 40233, 40136, 40041, 39945, 39850, 39756, 39662, 39568,
+    39475, 39383, 39290, 39199, 39107, 39016, 38926, 38836, 38746, 38657, 38568, 38479,
+    38391, 38304, 38216, 38130, 38043, 37957, 37871, 37786, 37701, 37617, 37532, 37449,
+    37365, 37282, 37200, 37117, 37035, 36954, 36873, 36792, 36711, 36631, 36551, 36472,
+    36393, 36314, 36235, 36157, 36080, 36002, 35925, 35848, 35772, 35696, 35620, 35544,
+    35469, 35394, 35320, 35246, 35172, 35098, 35025, 34952, 34879, 34807, 34735, 34663,
+    34592, 34521, 34450, 34379, 34309, 34239, 34169, 34100, 34030, 33961, 33893, 33825,
+    33756, 33689, 33621, 33554, 33487, 33420, 33354, 33288, 33222, 33156, 33091, 33026,
+    32961, 32896, 32832, 32768,
+};
+
+// 2^31 / top for top in 2^15 + 1 .. 2^16, at most one below its floor and
+// never above it, as InverseOfTop gives it (zek-scaled-single checks every
+// top): the table's guess and one Newton step, x + x (2^31 - top x) / 2^31,
+// which never overshoots; the error term (below 2^23) drops 8 bits so that
+// its product fits 32 bits, costing under 2^-7.
+static inline uint32_t InverseFromTable(uint32_t top)
+{
+    const uint32_t guess = kInverseGuess[((top - 1u) >> 7) - 256u];
+    const uint32_t error = (uint32_t{1} << 31) - top * guess;
+    return guess + ((guess * (error >> 8)) >> 23);
 }
 
 // One step of the long division below: 11 bits `next` brought down onto
@@ -113,9 +152,8 @@ static inline uint32_t Higher(uint32_t a, uint32_t b)
 // 2^63 makes 2^-51 cover 3u (1 + 8u) and the roundings down).  Where the
 // distance to the nearest boundary exceeds it, v lies strictly on the same
 // side of every boundary as the value and rounds to the same single.  Zero
-// and tiny numerators (below 2^10: the bound would pass every distance),
-// results outside the normal singles, equal limits and groups too far apart
-// take the double steps.
+// numerators (the sign of a zero), results outside the normal singles,
+// equal input limits and groups too far apart take the double steps.
 static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bits)
 {
     using namespace scaled_single;
@@ -135,19 +173,22 @@ static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bit
     const int32_t span = AlignedOperand(x1, lowX) - inputMin;
     const int32_t scaleMin = AlignedOperand(y0, lowY);
     const int32_t width = AlignedOperand(y1, lowY) - scaleMin;
-    if (span == 0 || width == 0)
+    // (Equal input limits give ScaleMin, left to the double steps; equal
+    // scale limits give ScaleMin too, which the numerator Y0 S below then is.)
+    if (span == 0)
         return false;
     const int64_t start = static_cast<int64_t>(scaleMin) * span;
     const int64_t numerator = start + static_cast<int64_t>(AlignedOperand(x, lowX) - inputMin) * width;
     const uint64_t magnitude = static_cast<uint64_t>(numerator < 0 ? -numerator : numerator);
-    if (magnitude < 1024u)
+    if (magnitude == 0)
         return false;
     const uint32_t spanMagnitude = Magnitude(span);
-    const uint64_t cancelling = 3u * (static_cast<uint64_t>(Magnitude(scaleMin)) * spanMagnitude) +
+    // 3 |Y0| < 2^32: one multiply and one multiply-accumulate.
+    const uint64_t cancelling = static_cast<uint64_t>(3u * Magnitude(scaleMin)) * spanMagnitude +
                                 static_cast<uint64_t>(Magnitude(inputMin)) * Magnitude(width);
 
     // n' = magnitude 2^shiftN in [2^63, 2^64), d' = |S| 2^shiftD in [2^31, 2^32).
-    const int shiftN = __builtin_clzll(magnitude); // 1 .. 53
+    const int shiftN = __builtin_clzll(magnitude);
     const uint64_t dividend = magnitude << shiftN;
     const int shiftD = __builtin_clz(spanMagnitude);
     const uint32_t divisor = spanMagnitude << shiftD;
@@ -156,7 +197,7 @@ static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bit
     // n' left ends it early (the rest of the quotient is zeros).
     const uint32_t high = static_cast<uint32_t>(dividend >> 32);
     const uint32_t low = static_cast<uint32_t>(dividend);
-    const uint32_t inverse = InverseOfTop((divisor >> 16) + 1u);
+    const uint32_t inverse = InverseFromTable((divisor >> 16) + 1u);
     uint32_t remainder = high >> 1;
     const uint32_t first = QuotientStep(&remainder, (high & 1u) << 10 | low >> 22, divisor, inverse);
     uint32_t second = 0, third = 0;
@@ -175,10 +216,14 @@ static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bit
     // when q is even (unit = d' 2^excess, q's last place).  It is at least
     // d' >= 2^31 unless `dropped` is 0 (q odd) or all ones (q even), so a
     // bound below 2^31 needs the exact distance only there.  (For q = 2^24,
-    // the boundary half a unit under it lies at least unit / 2 away.)
-    const uint64_t bound = (dividend >> 51) + (cancelling >> (53 - shiftN)) + 2u;
+    // the boundary half a unit under it lies at least unit / 2 away.)  The
+    // bound, n' 2^-51 + G 2^(shiftN - 53) + 2 (G = 3 |Y0 S| + |X0 W|), is
+    // below 2^30 where G < 2^(82 - shiftN).
     const uint32_t nearest = (q & 1u) != 0 ? dropped : (1u << excess) - 1u - dropped;
-    if (nearest == 0 || bound >= (uint64_t{1} << 31)) {
+    if (nearest == 0 || __builtin_clzll(cancelling | 1u) < shiftN - 18) {
+        if (shiftN > 53)
+            return false; // a numerator below 2^10: the bound would pass every distance
+        const uint64_t bound = (dividend >> 51) + (cancelling >> (53 - shiftN)) + 2u;
         const uint64_t unit = static_cast<uint64_t>(divisor) << excess;
         const uint64_t past = static_cast<uint64_t>(dropped) * divisor + remainder;
         uint64_t distance = (q & 1u) != 0 ? past : unit - past;
