@@ -192,6 +192,12 @@ static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bit
     const uint64_t dividend = magnitude << shiftN;
     const int shiftD = __builtin_clz(spanMagnitude);
     const uint32_t divisor = spanMagnitude << shiftD;
+    // The distance to a boundary is measured against the bound, n' 2^-51 +
+    // G 2^(shiftN - 53) + 2 (G = 3 |Y0 S| + |X0 W|), below 2^30 where G <
+    // 2^(82 - shiftN): then only a value within 1/d' of q's nearest
+    // boundary needs the exact comparison below.
+    // (G < 2^63 makes it so for shiftN <= 19.)
+    const bool boundSmall = shiftN <= 19 || __builtin_clzll(cancelling | 1u) >= shiftN - 18;
     // floor(n' / d') in [2^31, 2^33) by long division: n' >> 33 (below d')
     // and three steps of 11 bits; a zero remainder with no nonzero bits of
     // n' left ends it early (the rest of the quotient is zeros).
@@ -200,37 +206,39 @@ static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bit
     const uint32_t inverse = InverseFromTable((divisor >> 16) + 1u);
     uint32_t remainder = high >> 1;
     const uint32_t first = QuotientStep(&remainder, (high & 1u) << 10 | low >> 22, divisor, inverse);
-    uint32_t second = 0, third = 0;
-    if (remainder != 0 || (low << 10) != 0) {
-        second = QuotientStep(&remainder, low >> 11 & 0x7FFu, divisor, inverse);
-        if (remainder != 0 || (low & 0x7FFu) != 0)
-            third = QuotientStep(&remainder, low & 0x7FFu, divisor, inverse);
-    }
-    // The quotient first 2^22 + second 2^11 + third: q its 25 leading bits,
-    // `dropped` the 7 or 8 bits below them.
+    // The quotient first 2^22 + second 2^11 + third: q its 25 leading bits.
     const int excess = first >= (1u << 10) ? 8 : 7;
-    const uint32_t q = first << (22 - excess) | second << (11 - excess) | third >> excess;
-    const uint32_t dropped = third & ((1u << excess) - 1u);
-    // The distance to the nearest boundary, in units of 1/d': `past` =
-    // dropped d' + remainder above q when q is odd, unit - past below q + 1
-    // when q is even (unit = d' 2^excess, q's last place).  It is at least
-    // d' >= 2^31 unless `dropped` is 0 (q odd) or all ones (q even), so a
-    // bound below 2^31 needs the exact distance only there.  (For q = 2^24,
-    // the boundary half a unit under it lies at least unit / 2 away.)  The
-    // bound, n' 2^-51 + G 2^(shiftN - 53) + 2 (G = 3 |Y0 S| + |X0 W|), is
-    // below 2^30 where G < 2^(82 - shiftN).
-    const uint32_t nearest = (q & 1u) != 0 ? dropped : (1u << excess) - 1u - dropped;
-    if (nearest == 0 || __builtin_clzll(cancelling | 1u) < shiftN - 18) {
-        if (shiftN > 53)
-            return false; // a numerator below 2^10: the bound would pass every distance
-        const uint64_t bound = (dividend >> 51) + (cancelling >> (53 - shiftN)) + 2u;
-        const uint64_t unit = static_cast<uint64_t>(divisor) << excess;
-        const uint64_t past = static_cast<uint64_t>(dropped) * divisor + remainder;
-        uint64_t distance = (q & 1u) != 0 ? past : unit - past;
-        if (q == (1u << 24) && past + unit / 2 < distance)
-            distance = past + unit / 2;
-        if (distance <= bound)
-            return false;
+    uint32_t q = first << (22 - excess);
+    if (remainder != 0 || (low << 10) != 0 || !boundSmall) {
+        uint32_t second = 0, third = 0;
+        if (remainder != 0 || (low << 10) != 0) {
+            second = QuotientStep(&remainder, low >> 11 & 0x7FFu, divisor, inverse);
+            if (remainder != 0 || (low & 0x7FFu) != 0)
+                third = QuotientStep(&remainder, low & 0x7FFu, divisor, inverse);
+        }
+        q |= second << (11 - excess) | third >> excess;
+        // `dropped`, the 7 or 8 bits below q, and the remainder put the value
+        // `past` = dropped d' + remainder units of 1/d' above q, and unit -
+        // past below q + 1 (unit = d' 2^excess, q's last place).  The
+        // boundaries are the odd values of q: the distance is past for q
+        // odd, unit - past for q even, at least d' >= 2^31 unless dropped
+        // is 0 (q odd) or all ones (q even).  (For q = 2^24 the boundary
+        // half a unit under it lies at least unit / 2 away.)  An exact
+        // quotient that ends at the first step is even and zeros follow.
+        const uint32_t dropped = third & ((1u << excess) - 1u);
+        const uint32_t nearest = (q & 1u) != 0 ? dropped : (1u << excess) - 1u - dropped;
+        if (nearest == 0 || !boundSmall) {
+            if (shiftN > 53)
+                return false; // a numerator below 2^10: the bound would pass every distance
+            const uint64_t bound = (dividend >> 51) + (cancelling >> (53 - shiftN)) + 2u;
+            const uint64_t unit = static_cast<uint64_t>(divisor) << excess;
+            const uint64_t past = static_cast<uint64_t>(dropped) * divisor + remainder;
+            uint64_t distance = (q & 1u) != 0 ? past : unit - past;
+            if (q == (1u << 24) && past + unit / 2 < distance)
+                distance = past + unit / 2;
+            if (distance <= bound)
+                return false;
+        }
     }
     // value = (q + ...) 2^(excess + shiftD - shiftN + lowY - 149), q's
     // leading one at bit 24.
