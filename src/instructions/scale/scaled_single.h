@@ -102,15 +102,15 @@ static inline uint32_t InverseFromTable(uint32_t top)
     return guess + ((guess * (error >> 8)) >> 23);
 }
 
-// One step of the long division below: 11 bits `next` brought down onto
-// `remainder` (below d), the digit estimated from the remainder's top 16
-// bits as QuotientDigits estimates its digits (double_quotient.h: the same
-// operands scaled by 2^-21, an estimate never above the digit).
-[[gnu::always_inline]] static inline uint32_t QuotientStep(uint32_t *remainder, uint32_t next, uint32_t d,
-                                                         uint32_t inverse)
+// One step of the long division below: `partial`, the remainder (below d)
+// times 2^11 plus the next 11 bits, divided by d.  The digit is estimated
+// from the remainder's top 16 bits as QuotientDigits estimates its digits
+// (double_quotient.h: the same operands scaled by 2^-21, an estimate never
+// above the digit and at most two below).
+[[gnu::always_inline]] static inline uint32_t QuotientStep(uint64_t partial, uint32_t d, uint32_t inverse,
+                                                         uint32_t *remainder)
 {
-    const uint64_t partial = static_cast<uint64_t>(*remainder) << 11 | next;
-    uint32_t digit = ((*remainder >> 16) * inverse) >> 20;
+    uint32_t digit = ((static_cast<uint32_t>(partial >> 27)) * inverse) >> 20;
     uint64_t rest = partial - static_cast<uint64_t>(digit) * d;
     while (rest >= d) {
         rest -= d;
@@ -118,6 +118,12 @@ static inline uint32_t InverseFromTable(uint32_t top)
     }
     *remainder = static_cast<uint32_t>(rest);
     return digit;
+}
+
+// The next partial dividend: the remainder times 2^11 plus 11 bits.
+static inline uint64_t BroughtDown(uint32_t remainder, uint32_t next)
+{
+    return static_cast<uint64_t>(remainder) << 11 | next;
 }
 
 } // namespace scaled_single
@@ -183,9 +189,11 @@ static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bit
     if (magnitude == 0)
         return false;
     const uint32_t spanMagnitude = Magnitude(span);
-    // 3 |Y0| < 2^32: one multiply and one multiply-accumulate.
-    const uint64_t cancelling = static_cast<uint64_t>(3u * Magnitude(scaleMin)) * spanMagnitude +
-                                static_cast<uint64_t>(Magnitude(inputMin)) * Magnitude(width);
+    // G = 3 |Y0 S| + |X0 W|, worked out only where it is needed; 3 |Y0| < 2^32.
+    const auto cancelling = [&]() {
+        return static_cast<uint64_t>(3u * Magnitude(scaleMin)) * spanMagnitude +
+               static_cast<uint64_t>(Magnitude(inputMin)) * Magnitude(width);
+    };
 
     // n' = magnitude 2^shiftN in [2^63, 2^64), d' = |S| 2^shiftD in [2^31, 2^32).
     const int shiftN = __builtin_clzll(magnitude);
@@ -197,24 +205,23 @@ static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bit
     // 2^(82 - shiftN): then only a value within 1/d' of q's nearest
     // boundary needs the exact comparison below.
     // (G < 2^63 makes it so for shiftN <= 19.)
-    const bool boundSmall = shiftN <= 19 || __builtin_clzll(cancelling | 1u) >= shiftN - 18;
+    const auto boundSmall = [&]() { return shiftN <= 19 || __builtin_clzll(cancelling() | 1u) >= shiftN - 18; };
     // floor(n' / d') in [2^31, 2^33) by long division: n' >> 33 (below d')
-    // and three steps of 11 bits; a zero remainder with no nonzero bits of
+    // and three steps of 11 bits (the first on n' >> 22); a zero remainder with no nonzero bits of
     // n' left ends it early (the rest of the quotient is zeros).
-    const uint32_t high = static_cast<uint32_t>(dividend >> 32);
     const uint32_t low = static_cast<uint32_t>(dividend);
     const uint32_t inverse = InverseFromTable((divisor >> 16) + 1u);
-    uint32_t remainder = high >> 1;
-    const uint32_t first = QuotientStep(&remainder, (high & 1u) << 10 | low >> 22, divisor, inverse);
+    uint32_t remainder;
+    const uint32_t first = QuotientStep(dividend >> 22, divisor, inverse, &remainder);
     // The quotient first 2^22 + second 2^11 + third: q its 25 leading bits.
-    const int excess = first >= (1u << 10) ? 8 : 7;
+    const int excess = 7 + static_cast<int>(first >> 10); // 8 for a quotient of 2^32 or more
     uint32_t q = first << (22 - excess);
-    if (remainder != 0 || (low << 10) != 0 || !boundSmall) {
+    if (remainder != 0 || (low << 10) != 0 || !boundSmall()) {
         uint32_t second = 0, third = 0;
         if (remainder != 0 || (low << 10) != 0) {
-            second = QuotientStep(&remainder, low >> 11 & 0x7FFu, divisor, inverse);
+            second = QuotientStep(BroughtDown(remainder, low >> 11 & 0x7FFu), divisor, inverse, &remainder);
             if (remainder != 0 || (low & 0x7FFu) != 0)
-                third = QuotientStep(&remainder, low & 0x7FFu, divisor, inverse);
+                third = QuotientStep(BroughtDown(remainder, low & 0x7FFu), divisor, inverse, &remainder);
         }
         q |= second << (11 - excess) | third >> excess;
         // `dropped`, the 7 or 8 bits below q, and the remainder put the value
@@ -227,10 +234,10 @@ static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bit
         // quotient that ends at the first step is even and zeros follow.
         const uint32_t dropped = third & ((1u << excess) - 1u);
         const uint32_t nearest = (q & 1u) != 0 ? dropped : (1u << excess) - 1u - dropped;
-        if (nearest == 0 || !boundSmall) {
+        if (nearest == 0 || !boundSmall()) {
             if (shiftN > 53)
                 return false; // a numerator below 2^10: the bound would pass every distance
-            const uint64_t bound = (dividend >> 51) + (cancelling >> (53 - shiftN)) + 2u;
+            const uint64_t bound = (dividend >> 51) + (cancelling() >> (53 - shiftN)) + 2u;
             const uint64_t unit = static_cast<uint64_t>(divisor) << excess;
             const uint64_t past = static_cast<uint64_t>(dropped) * divisor + remainder;
             uint64_t distance = (q & 1u) != 0 ? past : unit - past;
