@@ -1,7 +1,10 @@
-// ScaledSingleOfOperands (SCP into a single from finite operands) against
-// the double steps: wherever it decides, the same single.
+// ScaledSingleOfOperands and ScaledWordOfOperands (SCP from finite
+// operands into a single or a word) against the double steps: wherever
+// they decide, the same single and the same word; natively, the double
+// steps' error within the bound the decision rests on.  First the divisor's
+// inverse for every top.
 //
-// Before them, the divisor's inverse for every top.  The double steps are the processor's (x86-64, SSE2) natively and the
+// The double steps are the processor's (x86-64, SSE2) natively and the
 // module's own operations elsewhere.  Families, each drawn at random:
 //   random    singles (now and then 16-bit integers and zeros) whose groups
 //             lie 0 to 8 binary places apart
@@ -27,6 +30,7 @@
 #include <cmath>
 #include <random>
 
+#include "src/instructions/scale/round_to_word.h"
 #include "src/instructions/scale/scaled_single.h"
 
 namespace {
@@ -115,7 +119,7 @@ uint32_t DoubleSteps(const Case &c, double *value)
             result = soft_double::Quotient(soft_double::Difference(v[0], base), k);
         }
     }
-    *value = 0.0;
+    *value = DoubleFromBits(result);
     return SingleBitsNearest(DoubleFromBits(result));
 #endif
 }
@@ -171,32 +175,53 @@ double ErrorRatio(const Case &c, double v)
 #endif
 
 struct Tally {
-    long cases = 0, decided = 0, failures = 0, turns = 0;
+    long cases = 0, decided = 0, words = 0, failures = 0, turns = 0;
     double worstRatio = 0; // of the error to its bound, natively
 };
 
-// Checks one case; returns whether it was decided.
+void PrintCase(const Case &c)
+{
+    for (int i = 0; i < 5; ++i)
+        printf(" %c%08x", c.operands[i].isFloat != 0 ? 'f' : 'i', c.operands[i].value);
+}
+
+// Checks one case into a single and into a word; returns whether the single
+// was decided.
 bool Check(const Case &c, Tally *tally)
 {
-    uint32_t bits = 0;
+    uint32_t bits = 0, word = 0;
     const bool decided = ScaledSingleOfOperands(c.operands, &bits);
+    const bool wordDecided = ScaledWordOfOperands(c.operands, &word);
     ++tally->cases;
+    if (!decided && !wordDecided)
+        return false;
+    double value;
+    const uint32_t expected = DoubleSteps(c, &value);
+    if (wordDecided) {
+        ++tally->words;
+        const uint32_t expectedWord = RoundToWord(value);
+        if (word != expectedWord && ++tally->failures <= 10) {
+            printf("FAIL");
+            PrintCase(c);
+            printf(": word %04x, the double steps %04x\n", word, expectedWord);
+        }
+    }
     if (!decided)
         return false;
     ++tally->decided;
-    double value;
-    const uint32_t expected = DoubleSteps(c, &value);
 #if defined(__x86_64__)
     const double ratio = ErrorRatio(c, value);
     if (ratio > tally->worstRatio)
         tally->worstRatio = ratio;
-    if (ratio >= 1.0 && ++tally->failures <= 10)
+    if (ratio >= 1.0 && ++tally->failures <= 10) {
         printf("FAIL the error is %.3f of its bound:", ratio);
+        PrintCase(c);
+        printf("\n");
+    }
 #endif
     if (bits != expected && ++tally->failures <= 10) {
         printf("FAIL");
-        for (int i = 0; i < 5; ++i)
-            printf(" %c%08x", c.operands[i].isFloat != 0 ? 'f' : 'i', c.operands[i].value);
+        PrintCase(c);
         printf(": %08x, the double steps %08x\n", bits, expected);
     }
     return true;
@@ -461,11 +486,11 @@ int main(int argc, char **argv)
         Draw draw{std::mt19937_64(20261215)};
         Tally tally;
         family.run(draw, cases, &tally);
-        printf("%-9s %10ld cases, %10ld decided, %6ld turns, error <= %.3f of the bound, %ld failed\n", family.name,
-               tally.cases, tally.decided, tally.turns, tally.worstRatio, tally.failures);
+        printf("%-9s %10ld cases, %10ld decided (words %10ld), %6ld turns, error <= %.3f of the bound, %ld failed\n",
+               family.name, tally.cases, tally.decided, tally.words, tally.turns, tally.worstRatio, tally.failures);
         failures += tally.failures;
         // Every family decides some cases and leaves some; the windows turn.
-        if (tally.decided == 0 || tally.decided == tally.cases)
+        if (tally.decided == 0 || tally.decided == tally.cases || tally.words == 0)
             thin = true;
         if ((family.run == MidpointFamily || family.run == CancelFamily) && tally.turns == 0)
             thin = true;

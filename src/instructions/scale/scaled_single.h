@@ -160,7 +160,15 @@ static inline uint64_t BroughtDown(uint32_t remainder, uint32_t next)
 // side of every boundary as the value and rounds to the same single.  Zero
 // numerators (the sign of a zero), results outside the normal singles,
 // equal input limits and groups too far apart take the double steps.
-static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bits)
+//
+// Into a word (kWord) the same bound decides RoundToWord of v: for 1 <=
+// |value| < 2^29 the word is |value| rounded half up, with the sign, wrapped
+// to 16 bits, and v gives the same wherever no odd multiple of 1/2 lies
+// within the bound of the value (RoundToWord takes floor(|v| + 1/2) for
+// |v| >= 1/2).  The boundaries are then the odd values of 2 |value| = Q
+// 2^-t, evenly spaced: the same distance as for q without a power of two.
+template <bool kWord>
+static inline bool ScaledOfOperands(const Operand *operands, uint32_t *bits)
 {
     using namespace scaled_single;
     FieldOperand x, x0, x1, y0, y1;
@@ -213,6 +221,34 @@ static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bit
     const uint32_t inverse = InverseFromTable((divisor >> 16) + 1u);
     uint32_t remainder;
     const uint32_t first = QuotientStep(dividend >> 22, divisor, inverse, &remainder);
+    if constexpr (kWord) {
+        // 2 |value| = Q 2^-t.
+        const int32_t t = shiftN - shiftD - static_cast<int32_t>(lowY) + 148;
+        if (t < 3 || t > 30)
+            return false; // |value| below 1, or 2^29 and more
+        uint32_t second = 0, third = 0;
+        if (remainder != 0 || (low << 10) != 0) {
+            second = QuotientStep(BroughtDown(remainder, low >> 11 & 0x7FFu), divisor, inverse, &remainder);
+            if (remainder != 0 || (low & 0x7FFu) != 0)
+                third = QuotientStep(BroughtDown(remainder, low & 0x7FFu), divisor, inverse, &remainder);
+        }
+        const uint64_t quotient = static_cast<uint64_t>(first) << 22 | second << 11 | third;
+        const uint32_t twice = static_cast<uint32_t>(quotient >> t); // below 2^30
+        const uint32_t dropped = static_cast<uint32_t>(quotient) & ((1u << t) - 1u);
+        const uint32_t nearest = (twice & 1u) != 0 ? dropped : (1u << t) - 1u - dropped;
+        if (nearest == 0 || !boundSmall()) {
+            if (shiftN > 53)
+                return false;
+            const uint64_t bound = (dividend >> 51) + (cancelling() >> (53 - shiftN)) + 2u;
+            const uint64_t past = static_cast<uint64_t>(dropped) * divisor + remainder;
+            const uint64_t distance = (twice & 1u) != 0 ? past : (static_cast<uint64_t>(divisor) << t) - past;
+            if (distance <= bound)
+                return false;
+        }
+        const uint32_t rounded = (twice >> 1) + (twice & 1u);
+        *bits = ((numerator < 0) != (span < 0) ? 0u - rounded : rounded) & kWordBits;
+        return true;
+    }
     // The quotient first 2^22 + second 2^11 + third: q its 25 leading bits.
     const int excess = 7 + static_cast<int>(first >> 10); // 8 for a quotient of 2^32 or more
     uint32_t q = first << (22 - excess);
@@ -260,6 +296,17 @@ static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bit
         single |= kSingleSignBit;
     *bits = single;
     return true;
+}
+
+// The single, or the word (its low 16 bits), that SCP's double steps store.
+static inline bool ScaledSingleOfOperands(const Operand *operands, uint32_t *bits)
+{
+    return ScaledOfOperands<false>(operands, bits);
+}
+
+static inline bool ScaledWordOfOperands(const Operand *operands, uint32_t *word)
+{
+    return ScaledOfOperands<true>(operands, word);
 }
 
 #endif

@@ -278,6 +278,12 @@ int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand
             StoreSingleBits(output, bits);
             return kHandlerDone;
         }
+    } else {
+        uint32_t word;
+        if (ScaledWordOfOperands(operands, &word)) {
+            StoreWord(output, static_cast<uint16_t>(word));
+            return kHandlerDone;
+        }
     }
     StoreByDoubleSteps(operands);
     return kHandlerDone;
