@@ -171,26 +171,29 @@ template <bool kWord>
 static inline bool ScaledOfOperands(const Operand *operands, uint32_t *bits)
 {
     using namespace scaled_single;
+    // The input group first: far apart or equal limits end it early.
     FieldOperand x, x0, x1, y0, y1;
     if (!ReadFieldOperand(&operands[ScpOperands::kInput], &x) ||
         !ReadFieldOperand(&operands[ScpOperands::kInputMin], &x0) ||
-        !ReadFieldOperand(&operands[ScpOperands::kInputMax], &x1) ||
-        !ReadFieldOperand(&operands[ScpOperands::kScaleMin], &y0) ||
-        !ReadFieldOperand(&operands[ScpOperands::kScaleMax], &y1))
+        !ReadFieldOperand(&operands[ScpOperands::kInputMax], &x1))
         return false;
     const uint32_t lowX = Lower(x.field - 1u, Lower(x0.field - 1u, x1.field - 1u));
-    const uint32_t lowY = Lower(y0.field - 1u, y1.field - 1u);
-    if (Higher(x.field, Higher(x0.field, x1.field)) - 1u - lowX > 6u ||
-        Higher(y0.field, y1.field) - 1u - lowY > 6u)
+    if (Higher(x.field, Higher(x0.field, x1.field)) - 1u - lowX > 6u)
         return false;
     const int32_t inputMin = AlignedOperand(x0, lowX);
     const int32_t span = AlignedOperand(x1, lowX) - inputMin;
-    const int32_t scaleMin = AlignedOperand(y0, lowY);
-    const int32_t width = AlignedOperand(y1, lowY) - scaleMin;
     // (Equal input limits give ScaleMin, left to the double steps; equal
     // scale limits give ScaleMin too, which the numerator Y0 S below then is.)
     if (span == 0)
         return false;
+    if (!ReadFieldOperand(&operands[ScpOperands::kScaleMin], &y0) ||
+        !ReadFieldOperand(&operands[ScpOperands::kScaleMax], &y1))
+        return false;
+    const uint32_t lowY = Lower(y0.field - 1u, y1.field - 1u);
+    if (Higher(y0.field, y1.field) - 1u - lowY > 6u)
+        return false;
+    const int32_t scaleMin = AlignedOperand(y0, lowY);
+    const int32_t width = AlignedOperand(y1, lowY) - scaleMin;
     const int64_t start = static_cast<int64_t>(scaleMin) * span;
     const int64_t numerator = start + static_cast<int64_t>(AlignedOperand(x, lowX) - inputMin) * width;
     const uint64_t magnitude = static_cast<uint64_t>(numerator < 0 ? -numerator : numerator);
