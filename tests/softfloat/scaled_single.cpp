@@ -14,7 +14,8 @@
 //             (a midpoint) in steps finer than the error bound, so that the
 //             decision turns on both sides of it; exact ties among them
 //   cancel    Input near base = InputMin - k ScaleMin: the value small
-//             beside ScaleMin and the InputMin term
+//             beside ScaleMin and the InputMin term, near zero and near
+//             powers of two (the boundary under one lies closer)
 //   apart     groups exactly 6 and 7 places apart (the alignment's limit)
 //   edges     subnormal singles, results at the bottom of the normal
 //             singles and at the overflow boundary, signed zeros, equal
@@ -378,10 +379,19 @@ void CancelFamily(Draw &draw, long cases, Tally *tally)
         }
         if (v[4] == v[3] || v[2] == v[1])
             continue;
-        const double zero = std::ldexp(v[1] - v[3] * (v[2] - v[1]) / (v[4] - v[3]), -ex);
-        if (!(std::fabs(zero) < 16000000.0))
+        double aim = std::ldexp(v[1] - v[3] * (v[2] - v[1]) / (v[4] - v[3]), -ex);
+        if (draw.Coin()) {
+            // Half the time at a power of two m steps of Input away from the
+            // zero, where the boundary below lies half as far as above.
+            const double slope = std::ldexp((v[4] - v[3]) / (v[2] - v[1]), ex); // value per unit of Input
+            const double away = slope * static_cast<double>(1 + draw.Below(1u << 20));
+            int exponent;
+            std::frexp(away, &exponent);
+            aim += std::ldexp(away < 0 ? -1.0 : 1.0, exponent - 1) / slope;
+        }
+        if (!(std::fabs(aim) < 16000000.0))
             continue;
-        Window(c, ex, static_cast<int32_t>(std::llround(zero)), reach, tally);
+        Window(c, ex, static_cast<int32_t>(std::llround(aim)), reach, tally);
     }
 }
 
