@@ -1,6 +1,6 @@
-// SCP into a single with finite operands: the single the double steps give,
-// decided from the exact value of the line in integers wherever that is
-// certain, without the double steps.
+// SCP with finite operands, not all integers: the single or the word the
+// double steps give, decided from the exact value of the line in integers
+// wherever that is certain, without the double steps.
 #ifndef ZEK_INSTRUCTIONS_SCALE_SCALED_SINGLE_H
 #define ZEK_INSTRUCTIONS_SCALE_SCALED_SINGLE_H
 
