@@ -38,7 +38,7 @@ struct FieldOperand {
         out->significand = 0;
         return (bits << 1) == 0; // a zero of either sign
     }
-    const uint32_t negative = static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31);
+    const uint32_t negative = 0u - (bits >> 31); // all ones for a negative single
     out->field = field;
     // The field's low bit is cleared and set again as the leading one.
     out->significand = static_cast<int32_t>((((bits & 0xFFFFFFu) | kSingleLeadingOne) ^ negative) - negative);
