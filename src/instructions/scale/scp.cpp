@@ -16,6 +16,7 @@
 #include "widened_operand.h"
 #include "finite_product.h"
 #include "round_to_word.h"
+#include "scaled_single.h"
 #include "single_of_fraction.h"
 #include "widened_sum.h"
 
@@ -270,6 +271,18 @@ int32_t ZEK_HANDLER_CALL HandleSCP(int32_t enable, int32_t operandCount, Operand
                 StoreSingleBits(output, bits);
                 return kHandlerDone;
             }
+        }
+    } else if (OperandIsFloat(output)) {
+        uint32_t bits;
+        if (ScaledSingleOfOperands(operands, &bits)) {
+            StoreSingleBits(output, bits);
+            return kHandlerDone;
+        }
+    } else {
+        uint32_t word;
+        if (ScaledWordOfOperands(operands, &word)) {
+            StoreWord(output, static_cast<uint16_t>(word));
+            return kHandlerDone;
         }
     }
     StoreByDoubleSteps(operands);
