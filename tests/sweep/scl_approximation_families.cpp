@@ -190,7 +190,7 @@ bool Approximated(const Number n[3])
     ExactOperand exact[3];
     for (int k = 0; k < 3; ++k) {
         const Operand operand = Op(n[k].value, n[k].isFloat);
-        if (!ReadNormalOperand(&operand, &exact[k]))
+        if (!ReadNormalOperand(&operand, &exact[k], k < 2))
             return false;
     }
     uint32_t bits;

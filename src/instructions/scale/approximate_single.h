@@ -15,10 +15,14 @@ constexpr uint32_t kTenThousandthScaled = 3518437209u;
 constexpr int kApproximationBoundLog2 = 28;
 
 // An operand in the normalised form (exact_operand.h), but a subnormal
-// single in the raw one (its fraction at 2^-149; the approximation needs
+// Offset in the raw one (its fraction at 2^-149; the approximation needs
 // significands below 2^24, and its common path reads a single from its
-// fields alone); false for an infinity or a NaN.
-[[gnu::always_inline]] static inline bool ReadNormalOperand(const Operand *operand, ExactOperand *out)
+// fields alone); false for an infinity or a NaN, and for a subnormal Source
+// or Rate (`product`), whose product lies below 2^-126 x 2^-125: a result
+// the approximation cannot decide unless Offset is far larger, so the exact
+// steps take them before any arithmetic.
+[[gnu::always_inline]] static inline bool ReadNormalOperand(const Operand *operand, ExactOperand *out,
+                                                            bool product)
 {
     if (!OperandIsFloat(operand)) {
         *out = NormalisedOperandOf(operand);
@@ -30,7 +34,7 @@ constexpr int kApproximationBoundLog2 = 28;
     if (field - 1u >= kSingleFieldMax - 1u) { // a zero, a subnormal, an infinity or a NaN
         out->significand = bits & kSingleFractionBits;
         out->exponent = -149;
-        return field != kSingleFieldMax; // a zero or a subnormal
+        return field != kSingleFieldMax && (!product || out->significand == 0);
     }
     out->significand = (bits & kSingleFractionBits) | kSingleLeadingOne;
     out->exponent = static_cast<int32_t>(field) - 150;

@@ -11,7 +11,6 @@
 // (scaled_product.h); the sum and the store are own exact operations too.
 #include "../../frame/prologue.h"
 #include "../../table/handlers.h"
-#include "../double_quotient.h"
 #include "../number_forms.h"
 #include "../exact_operand.h"
 #include "approximate_single.h"
@@ -70,6 +69,16 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     return true;
 }
 
+// The store of the double steps' result.
+[[gnu::always_inline]] inline int32_t StoreResult(const Operand *dest, double result)
+{
+    if (OperandIsFloat(dest))
+        StoreSingle(dest, result);
+    else
+        StoreWord(dest, RoundedWord(result));
+    return kHandlerDone;
+}
+
 // The double steps and the store.  Out of line, so that the integer paths
 // keep their few values in registers.
 // Returns the handler's result, so that the handler ends in a jump to it.
@@ -81,7 +90,11 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
     // The sum from the significands where its operands fit (widened_sum.h).
     // Where Offset's last bits lie close to the product's, its sum with the
     // unpacked product (ScaledProductParts) is the sum with the double
-    // ScaledProduct packs: the same value, so the same exact sum.
+    // ScaledProduct packs: the same value, so the same exact sum.  Where
+    // they lie farther apart (ExactSumOfParts declines only for that, with
+    // Offset not a zero), the sticky alignment ApartSumWithWidened would
+    // make of that double, from the same parts (they never carry).
+    const Operand *dest = &operands[SclOperands::kDest];
     ExactOperand source, rate, offset; // normalised, normalised, raw
     ExactSum sum;
     bool summed;
@@ -90,31 +103,27 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
         ReadNormalisedOperand(&operands[SclOperands::kRate], &rate)) {
         const ExactSum product = ScaledProductParts(source, rate);
         summed = product.exact != 0 && ReadRawOperand(&operands[SclOperands::kOffset], &offset) &&
-                 ExactSumOfParts(product.exact, product.exponent, product.negative, offset, &sum);
+                 (ExactSumOfParts(product.exact, product.exponent, product.negative, offset, &sum) ||
+                  ApartSumOfParts(product.exact, product.exponent, product.negative, offset, &sum));
         scaled = summed ? 0.0 : DoubleOfScaledParts(product);
     } else {
-        const double product =
+        // An infinity or a NaN in Source or Rate: the product is an
+        // infinity or a quiet NaN, which the division by 10000 returns
+        // unchanged, and so does the sum with a finite Offset.
+        scaled =
             DoubleProduct(OperandNumber(&operands[SclOperands::kSource]), OperandNumber(&operands[SclOperands::kRate]));
-        scaled = QuotientOfDoubles(product, 10000.0);
-        summed = ReadRawOperand(&operands[SclOperands::kOffset], &offset) && ExactSumWithWidened(scaled, offset, &sum);
+        if (ReadRawOperand(&operands[SclOperands::kOffset], &offset))
+            return StoreResult(dest, scaled);
+        summed = false;
     }
-    const Operand *dest = &operands[SclOperands::kDest];
-    double result;
     if (summed) {
         if (OperandIsFloat(dest)) {
             StoreSingleBits(dest, SingleOfSum(sum));
             return kHandlerDone;
         }
-        result = DoubleOfSum(sum);
-    } else {
-        result = DoubleSum(scaled, WidenedOperand(&operands[SclOperands::kOffset]));
+        return StoreResult(dest, DoubleOfSum(sum));
     }
-
-    if (OperandIsFloat(dest))
-        StoreSingle(dest, result);
-    else
-        StoreWord(dest, RoundedWord(result));
-    return kHandlerDone;
+    return StoreResult(dest, DoubleSum(scaled, WidenedOperand(&operands[SclOperands::kOffset])));
 }
 
 // Into a single: the single an approximation of the exact value decides
@@ -125,9 +134,9 @@ bool ScaledSingleOfIntegers(int32_t source, int32_t rate, int32_t offset, uint32
 {
     ExactOperand source, rate, offset;
     uint32_t bits;
-    if (ReadNormalOperand(&operands[SclOperands::kSource], &source) &&
-        ReadNormalOperand(&operands[SclOperands::kRate], &rate) &&
-        ReadNormalOperand(&operands[SclOperands::kOffset], &offset) &&
+    if (ReadNormalOperand(&operands[SclOperands::kSource], &source, true) &&
+        ReadNormalOperand(&operands[SclOperands::kRate], &rate, true) &&
+        ReadNormalOperand(&operands[SclOperands::kOffset], &offset, false) &&
         ApproximatedScaledSingle(source, rate, offset, &bits)) {
         StoreSingleBits(&operands[SclOperands::kDest], bits);
         return kHandlerDone;

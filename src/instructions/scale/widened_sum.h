@@ -184,15 +184,11 @@ static inline bool ExactSumWithWidened(double x, ExactOperand w, ExactSum *sum)
 // moves to bit 62 and the smaller is aligned with a sticky bit (FarSum).
 // Nothing underflows (an exact sum is a nonzero multiple of 2^-211 or more,
 // a far one within 2^-9 of an operand of at least 2^-149) or overflows.
-static inline bool ApartSumWithWidened(double x, ExactOperand w, ExactSum *sum)
+//
+// ApartSumOfParts takes x as parts, as ExactSumOfParts does (no carry here:
+// significand in [2^52, 2^53)), and a w that is not a zero.
+[[gnu::always_inline]] static inline bool ApartSumOfParts(uint64_t significand, int32_t low, bool negative, ExactOperand w, ExactSum *sum)
 {
-    const uint64_t bits = BitsFromDouble(x);
-    const uint32_t field = static_cast<uint32_t>(bits >> 52 & 0x7FFu);
-    if (field - 1u >= 2000u || w.significand == 0)
-        return false;
-    const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1u)) | uint64_t{1} << 52;
-    const int32_t low = static_cast<int32_t>(field) - 1075;
-    const bool negative = (bits >> 63) != 0;
     const bool subtract = negative != w.negative;
     if (low >= w.exponent) {
         sum->exact = FarSum(significand << 10, w.significand, low - w.exponent - 10, subtract);
@@ -215,6 +211,16 @@ static inline bool ApartSumWithWidened(double x, ExactOperand w, ExactSum *sum)
     sum->exponent = low + shift;
     sum->negative = w.negative;
     return true;
+}
+
+static inline bool ApartSumWithWidened(double x, ExactOperand w, ExactSum *sum)
+{
+    const uint64_t bits = BitsFromDouble(x);
+    const uint32_t field = static_cast<uint32_t>(bits >> 52 & 0x7FFu);
+    if (field - 1u >= 2000u || w.significand == 0)
+        return false;
+    const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1u)) | uint64_t{1} << 52;
+    return ApartSumOfParts(significand, static_cast<int32_t>(field) - 1075, (bits >> 63) != 0, w, sum);
 }
 
 // The double an exact sum rounds to.
