@@ -4,6 +4,19 @@
 #define ZEK_TESTS_SWEEP_FAMILIES_H
 
 #include "engine.h"
+#include "random_values.h"
+
+// Operands of the scaling families: a single of the given bits, and a word
+// of the given value with random bits above its 16, which no handler may read.
+inline zekref::Number Single(uint32_t bits)
+{
+    return {bits, 1};
+}
+
+inline zekref::Number Integer(int32_t value, Random *random)
+{
+    return {static_cast<uint16_t>(value) | static_cast<uint32_t>(random->Next()) << 16, 0};
+}
 
 // arithmetic_families.cpp
 Domain FirstOperands(bool full);

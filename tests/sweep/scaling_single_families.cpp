@@ -15,16 +15,6 @@ using zekref::Number;
 
 namespace {
 
-Number Single(uint32_t bits)
-{
-    return {bits, 1};
-}
-
-Number Integer(int32_t value, Random *random)
-{
-    return {static_cast<uint16_t>(value) | static_cast<uint32_t>(random->Next()) << 16, 0};
-}
-
 // A finite single of significand `significand` (2^23 .. 2^24 - 1) with a
 // random sign and exponent field 1 .. 254.
 uint32_t SingleOfSignificand(uint32_t significand, Random *random)

@@ -16,16 +16,6 @@ using zekref::Number;
 
 namespace {
 
-Number Single(uint32_t bits)
-{
-    return {bits, 1};
-}
-
-Number Integer(int32_t value, Random *random)
-{
-    return {static_cast<uint16_t>(value) | static_cast<uint32_t>(random->Next()) << 16, 0};
-}
-
 // The single significand x 2^exponent (significand below 2^24, the value
 // inside the single range: normal or subnormal, exactly), or false.
 bool SingleOfParts(bool negative, uint64_t significand, int exponent, uint32_t *bits)
